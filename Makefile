@@ -1,0 +1,51 @@
+# make run   builds everything and starts the demo with the runner
+# make test  builds everything and passes every test (also under sanitizers)
+# Both install the system packages first (scripts/bootstrap, idempotent).
+
+BUILD ?= build
+BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 15
+CMAKE_FLAGS ?=
+ifdef CI
+CMAKE_FLAGS += -DCANTORIA_WERROR=ON
+endif
+
+.PHONY: all bootstrap build run test test-unit test-asan fuzz bench clean
+
+all: build
+
+bootstrap:
+	@bash scripts/bootstrap
+
+build: bootstrap
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/cantoria examples/demo.cnt
+
+test: test-unit test-asan fuzz
+
+test-unit: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The unit and golden tests again, built with AddressSanitizer and UBSan.
+test-asan: bootstrap
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCANTORIA_SANITIZE=ON -DCANTORIA_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -L 'unit|golden'
+
+# Every parser of outside input under libFuzzer for a bounded time.
+fuzz: bootstrap
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCANTORIA_FUZZ=ON -DCANTORIA_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	bash scripts/run_fuzzers $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS)
+
+bench: build
+	bash scripts/run_benchmarks $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

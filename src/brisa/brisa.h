@@ -1,0 +1,8 @@
+// The Brisa synthesiser.
+#pragma once
+
+namespace cantoria {
+
+struct BrisaState {};
+
+}  // namespace cantoria

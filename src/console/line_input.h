@@ -1,0 +1,8 @@
+// The spoken line input.
+#pragma once
+
+namespace cantoria {
+
+struct LineInputState {};
+
+}  // namespace cantoria

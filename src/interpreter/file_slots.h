@@ -1,0 +1,8 @@
+// The ten file slots of the script language.
+#pragma once
+
+namespace cantoria {
+
+struct FileSlots {};
+
+}  // namespace cantoria

@@ -1,0 +1,8 @@
+// The twenty named lists of the script language.
+#pragma once
+
+namespace cantoria {
+
+struct Lists {};
+
+}  // namespace cantoria

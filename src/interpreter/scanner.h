@@ -1,0 +1,45 @@
+// The script language's lexical rules and readers. A reader takes the
+// remaining argument text, trims it, reads one item from its front, removes
+// what it read, trims the rest and reports success or failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cantoria {
+
+struct Runtime;
+
+// A variable slot: 0..25 the letters A..Z, 26..126 the named variables.
+using VarSlot = int;
+
+bool is_white(char c);  // codes 0..32
+std::string_view trim(std::string_view text);
+// a-z to A-Z and 224..255 minus 32.
+char to_upper_char(char c);
+std::string to_upper(std::string_view text);
+
+// Signed 32-bit from decimal, or $/x/X/0x/0X hexadecimal, after optional
+// leading blanks and sign. Anything else fails.
+bool to_integer(std::string_view text, int32_t& value);
+
+bool read_value(Runtime& rt, std::string_view& rest, std::string& value);
+bool read_variable(Runtime& rt, std::string_view& rest, VarSlot& slot);
+bool read_file_number(std::string_view& rest, int& number);  // #0..#9
+bool read_list_name(std::string_view& rest, std::string& name);
+// Keyword test: the first keyword.size() characters, upper-cased, equal the
+// keyword (which may end in a blank); on a match they are removed and the
+// rest trimmed.
+bool read_keyword(std::string_view& rest, std::string_view keyword);
+// Trailing '&': removed (and the rest trimmed) when present.
+bool take_trailing_ampersand(std::string_view& rest);
+
+std::string& variable(Runtime& rt, VarSlot slot);
+
+// A key as a script value: "A", "#13", "#0#59"; with a modifier prefix
+// ("000#13") when modifiers is 0..7 (Shift 1, Control 2, Alt 4) and
+// with_prefix is set.
+std::string key_text(uint8_t code, bool extended, bool with_prefix = false, uint8_t modifiers = 0);
+
+}  // namespace cantoria

@@ -1,0 +1,186 @@
+// The platform seam: everything the system asks of the operating system.
+//
+// The core sees these abstract services. A backend fills them in one file
+// (or one folder) and registers a descriptor in backends.cpp; the core never
+// names a backend except through that table. All calls are made on the
+// user-interface thread unless a method says otherwise. Backend threads
+// (audio callbacks, media events) only push into EventQueue and call wake().
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/events.h"
+
+namespace cantoria::platform {
+
+// Thread-safe queue of events posted by backends. The user-interface thread
+// drains it while it pumps.
+class EventQueue {
+ public:
+  void push(const Event& e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(e);
+  }
+  bool pop(Event& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (events_.empty()) return false;
+    out = events_.front();
+    events_.pop_front();
+    return true;
+  }
+  bool empty() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_.empty();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Event> events_;
+};
+
+// What a backend can do. Features that need a missing capability tell the
+// user instead of misbehaving.
+struct Capabilities {
+  bool key_up = true;          // key-up events (braille chords)
+  bool modifier_state = true;  // sampling Shift/Control/Alt at any time
+  bool pictures = true;        // bitmap overlay
+  bool video = true;           // media drawn inside the window
+  bool magnifier_band = true;  // the magnifier band at the top of the window
+};
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+// How the console window looks when it is first created.
+struct WindowSettings {
+  std::string font_face;  // Windows-1252
+  int char_width = 0;     // 0: backend default from the work area
+  int char_height = 0;
+  int weight = 700;
+  bool maximized = true;
+  std::string title;  // Windows-1252
+};
+
+enum class ShowState : uint8_t { Normal, Minimized, Hidden, Restore, Foreground };
+
+// A picture in memory, 32-bit 0x00RRGGBB, rows top to bottom.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// The console window. The backend draws the text grid the console owns:
+// attach_grid gives it the character and attribute arrays (80 x 25, row
+// major) and the palette for attribute nibbles; invalidate marks cells to be
+// drawn at the next pump.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual bool create(const WindowSettings& settings) = 0;
+  virtual bool created() const = 0;
+  virtual void destroy() = 0;
+  virtual void attach_grid(const uint8_t* chars, const uint8_t* attrs, int columns, int rows) = 0;
+  virtual void set_palette(const Rgb colours[16]) = 0;
+  // Cells [col_begin, col_end) of one row changed.
+  virtual void invalidate(int row, int col_begin, int col_end) = 0;
+  // The whole grid moved up one row (the backend may copy pixels).
+  virtual void scrolled_up(bool fast) = 0;
+  virtual void repaint_all() = 0;
+  virtual void set_caret(bool visible, int column, int row) = 0;
+  virtual void set_title(std::string_view title_cp1252) = 0;
+  virtual void show(ShowState state) = 0;
+  virtual bool focused() const = 0;
+  virtual uintptr_t native_handle() const = 0;
+  virtual void beep() = 0;
+  // Bitmap overlay drawn over the text at (x, y) in window pixels; null removes it.
+  virtual void set_overlay(const Picture* picture, int x, int y) = 0;
+  virtual uint8_t modifiers_now() const = 0;  // Modifier bits held right now
+  virtual void work_area(int& width, int& height) const = 0;
+
+  // Moves every pending native event into the queue (translated to Event).
+  virtual void pump(EventQueue& queue) = 0;
+  // Blocks until a native event arrives, wake() is called or timeout_ms
+  // passes (-1: no time-out). key_wanted tells a scripted backend that the
+  // program waits for a key.
+  virtual void wait(int timeout_ms, bool key_wanted) = 0;
+  // Thread-safe: ends a wait() early.
+  virtual void wake() = 0;
+};
+
+struct AudioFormat {
+  uint32_t rate = 11025;
+  uint16_t bits = 8;  // 8 (unsigned) or 16 (signed little-endian)
+  uint16_t channels = 1;
+  bool operator==(const AudioFormat&) const = default;
+};
+
+// One open output stream. Blocks are copied on write; when a block has been
+// played (or dropped by reset) the backend posts AudioBlockDone with its tag
+// and calls Window::wake.
+class AudioStream {
+ public:
+  virtual ~AudioStream() = default;
+  virtual bool write(const uint8_t* data, uint32_t size, uint32_t tag) = 0;
+  virtual void reset() = 0;
+  virtual AudioFormat format() const = 0;
+};
+
+class AudioOut {
+ public:
+  virtual ~AudioOut() = default;
+  // device_name: empty for the default device, else a part of its name.
+  // Returns null when no device can play this format.
+  virtual std::unique_ptr<AudioStream> open(const AudioFormat& format, std::string_view device_name) = 0;
+};
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0, day_of_week = 0;  // 0 = Sunday
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint64_t now_ms() = 0;  // monotonic
+  virtual LocalTime local_time() = 0;
+  virtual void sleep_ms(uint32_t ms) = 0;
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual bool get_text(std::string& utf8) = 0;
+  virtual bool set_text(std::string_view utf8) = 0;
+};
+
+struct PlatformOptions {
+  // Backends to try, in order ("sdl", "terminal", "headless"). Empty: probe
+  // the table; headless is never chosen unless named.
+  std::vector<std::string> backends;
+  bool fast_clock = false;            // headless: every wait advances a virtual clock at once
+  std::vector<Event> scripted_keys;   // headless: keys typed by the script run
+};
+
+struct Platform {
+  const char* name = "";
+  Capabilities caps;
+  EventQueue events;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<AudioOut> audio;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Clipboard> clipboard;
+};
+
+// Builds the platform from the backend table (backends.cpp). Returns null
+// with a message in error when none of the asked backends can start.
+std::unique_ptr<Platform> make_platform(const PlatformOptions& options, std::string& error);
+
+}  // namespace cantoria::platform

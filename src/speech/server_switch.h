@@ -1,0 +1,8 @@
+// The speech-server switch.
+#pragma once
+
+namespace cantoria {
+
+struct ServerSwitchState {};
+
+}  // namespace cantoria

@@ -1,0 +1,8 @@
+// Text translator and diphone voice.
+#pragma once
+
+namespace cantoria {
+
+struct TranslatorState {};
+
+}  // namespace cantoria
