@@ -1,0 +1,20 @@
+// Backend constructors for the table in backends.cpp. Each fills the
+// services of a Platform it can provide and returns false (with a reason)
+// when it cannot start on this machine.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace cantoria::platform {
+
+bool create_headless_platform(Platform& p, const PlatformOptions& options, std::string& error);
+bool create_sdl_platform(Platform& p, const PlatformOptions& options, std::string& error);
+bool create_terminal_platform(Platform& p, const PlatformOptions& options, std::string& error);
+
+// Real sound through SDL2 audio; null with a reason when no device exists.
+std::unique_ptr<AudioOut> create_sdl_audio(EventQueue& events, Window& waker, std::string& error);
+
+}  // namespace cantoria::platform
