@@ -1,0 +1,32 @@
+// Program entry and run control: the script store, the run loop and what
+// the system says when a run ends.
+#pragma once
+
+#include <string_view>
+
+namespace cantoria {
+
+struct Runtime;
+
+inline constexpr int kMaxScriptLines = 500000;
+
+struct RunResult {
+  bool failed = false;
+  int line = 0;  // current_line at the end
+};
+
+// Interpreter module start: empty variable table, reset_interpreter.
+void interpreter_module_start(Runtime& rt);
+// One-time start-up before any line is added (reads DIRCANTORIA, starts the
+// library, clears the console, titles the window).
+void start_interpreter(Runtime& rt, std::string_view program_name);
+// Stores text as line `number`; false when number is outside 1..kMaxScriptLines.
+bool add_script_line(Runtime& rt, std::string_view text, int number);
+RunResult run_script(Runtime& rt);
+// run_script, then the end message (and the wait for Enter after a failure).
+// Sets rt.exit_status to 1 after a failure, 0 otherwise, before any wait.
+RunResult finish_run(Runtime& rt);
+void reset_interpreter(Runtime& rt);
+void say_run_message(Runtime& rt, std::string_view key, int line_breaks);
+
+}  // namespace cantoria
