@@ -10,3 +10,7 @@ int read_config_int(Runtime&, std::string_view, std::string_view, int fallback) 
 bool read_registry_string(Runtime&, std::string_view, std::string&) { return false; }
 
 }  // namespace cantoria
+
+namespace cantoria {
+void read_speed_settings(Runtime&, int) {}
+}  // namespace cantoria

@@ -17,4 +17,8 @@ bool create_terminal_platform(Platform& p, const PlatformOptions& options, std::
 // Real sound through SDL2 audio; null with a reason when no device exists.
 std::unique_ptr<AudioOut> create_sdl_audio(EventQueue& events, Window& waker, std::string& error);
 
+// The capture sink of the headless backend: plays nothing, drains queued
+// blocks by the clock's elapsed time and records every block.
+std::unique_ptr<AudioOut> create_headless_audio(EventQueue& events, Window& waker, Clock& clock);
+
 }  // namespace cantoria::platform

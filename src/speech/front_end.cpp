@@ -9,6 +9,9 @@
 
 namespace cantoria {
 
+void speech_set_directories(Runtime&, std::string, std::string) {}
+void speech_set_server(Runtime&, bool, int) {}
+
 void speak(Runtime& rt, std::string_view text) { transcript_add(rt.transcript, "say", text); }
 bool speech_busy(Runtime&) { return false; }
 void stop_speech(Runtime& rt) { transcript_add(rt.transcript, "stop", ""); }

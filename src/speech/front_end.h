@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace cantoria {
 
 struct Runtime;
+
+// Set by the library start-up.
+void speech_set_directories(Runtime& rt, std::string message_dir, std::string letters_dir);
+void speech_set_server(Runtime& rt, bool active, int type);
 
 void speak(Runtime& rt, std::string_view text);
 bool speech_busy(Runtime& rt);
