@@ -32,6 +32,15 @@ if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
   exit 0
 fi
 
+# A transcript is compared on the kinds of event its expected file names
+# (the first word of each line): a test about what is said is not broken
+# when lower-level sound events are added, and vice versa.
+if [ -f "$dir/$name.transcript" ] && [ -s "$dir/$name.transcript" ]; then
+  kinds=$(awk '{print $1}' "$dir/$name.transcript" | sort -u | paste -sd'|')
+  awk -v k="^($kinds)$" '$1 ~ k' "$work/transcript" > "$work/transcript.kept"
+  mv "$work/transcript.kept" "$work/transcript"
+fi
+
 failed=0
 if [ "$status" != "$expected_status" ]; then
   echo "exit status $status, expected $expected_status"
