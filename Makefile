@@ -12,7 +12,7 @@ ifdef CI
 CMAKE_FLAGS += -DCANTORIA_WERROR=ON
 endif
 
-.PHONY: all bootstrap build run test test-unit test-asan fuzz bench clean
+.PHONY: all bootstrap build run test test-unit test-asan fuzz bench accuracy clean
 
 all: build
 
@@ -46,6 +46,10 @@ fuzz: bootstrap
 
 bench: build
 	bash scripts/run_benchmarks $(BUILD)
+
+# Letter-to-sound word accuracy of Brisa and of espeak-ng on the development lexicon.
+accuracy: build
+	bash scripts/g2p_accuracy $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
