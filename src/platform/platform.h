@@ -77,6 +77,16 @@ struct Picture {
   std::vector<uint32_t> pixels;
 };
 
+// The magnifier band: text drawn over the top of the window in a font
+// `zoom` times the console font, the character at `highlight` (0-based,
+// -1 for none) in its own colour. Colours are palette RGB values.
+struct MagnifierBand {
+  int zoom = 0;
+  std::string text;  // Windows-1252, at most 80 / zoom characters
+  int highlight = -1;
+  Rgb text_colour, background_colour, highlight_colour;
+};
+
 // The console window. The backend draws the text grid the console owns:
 // attach_grid gives it the character and attribute arrays (80 x 25, row
 // major) and the palette for attribute nibbles; invalidate marks cells to be
@@ -102,6 +112,8 @@ class Window {
   virtual void beep() = 0;
   // Bitmap overlay drawn over the text at (x, y) in window pixels; null removes it.
   virtual void set_overlay(const Picture* picture, int x, int y) = 0;
+  // Draws the band over the grid until the next repaint_all (null erases it).
+  virtual void set_magnifier_band(const MagnifierBand* band) = 0;
   virtual uint8_t modifiers_now() const = 0;  // Modifier bits held right now
   virtual void work_area(int& width, int& height) const = 0;
 
@@ -161,6 +173,15 @@ class Clipboard {
   virtual bool set_text(std::string_view utf8) = 0;
 };
 
+// Things about the machine that are not the window.
+class System {
+ public:
+  virtual ~System() = default;
+  // Battery charge in percent (-1 unknown) and whether mains power is on;
+  // false when the machine reports no power information.
+  virtual bool power_status(int& percent, bool& on_mains) = 0;
+};
+
 struct PlatformOptions {
   // Backends to try, in order ("sdl", "terminal", "headless"). Empty: probe
   // the table; headless is never chosen unless named.
@@ -177,6 +198,7 @@ struct Platform {
   std::unique_ptr<AudioOut> audio;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Clipboard> clipboard;
+  std::unique_ptr<System> system;
 };
 
 // Builds the platform from the backend table (backends.cpp). Returns null
