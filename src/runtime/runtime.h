@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brisa/brisa.h"
+#include "console/bitmap.h"
 #include "console/config.h"
 #include "console/console.h"
 #include "console/forms_state.h"
@@ -35,6 +36,7 @@ struct Runtime {
 
   ConfigState config;
   ConsoleState console;
+  BitmapOverlay bitmap;
   LineInputState line_input;
   FormsState forms;
   SpeechState speech;
