@@ -1,0 +1,106 @@
+// The WAV player: every sound that is not an external speech server goes
+// through here (recorded letters and messages, number words, the diphone
+// voice, the built-in synthesiser, clicks and tones).
+//
+// Blocks are queued to the platform's audio stream through a ring of 16
+// buffers of 8192 bytes. The player returns as soon as a block is queued; the
+// backend posts AudioBlockDone when a block has been played and the console's
+// pump hands it to wav_block_done, so the queued count only changes while
+// some wait pumps. Every wait here pumps and is cut short by a key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace cantoria {
+
+struct Runtime;
+
+inline constexpr int kWavRingSize = 16;
+inline constexpr uint32_t kWavBlockSize = 8192;
+// Between 8193 and 8447 bytes left, a file is read in a block of this size
+// so that its last block is never shorter than 257 bytes.
+inline constexpr uint32_t kWavShortenedBlock = 7936;
+// Short 8-bit mono blocks are padded with silence up to this size.
+inline constexpr uint32_t kWavMinimumBlock = 256;
+inline constexpr size_t kWavHeaderSize = 44;
+
+// Results of the playing operations besides 0 (played or queued).
+inline constexpr int kWavBadFile = -1;   // missing, not RIFF/WAVE, truncated
+inline constexpr int kWavNoDevice = 2;   // no sound device can play the format
+
+struct WavPlayerState {
+  // Settings. fast_sound and cut_speech follow the speed settings; callers
+  // that must play a sound unchanged turn them off and restore them.
+  bool stop_on_key = true;      // a waiting key stops playing
+  bool wait_at_end = true;      // wav_play_file returns when the sound ended
+  bool fast_sound = false;      // every block at 1.5 times its rate
+  bool cut_speech = false;      // pitch-period cutting of mono sound
+  std::string device_name;      // SAIDADEAUDIO; empty: the default device
+
+  // User-interface thread only (the done handler runs inside the pumps).
+  std::vector<uint8_t> ring;    // kWavRingSize * kWavBlockSize bytes
+  int ring_last = 0;            // ring number (1..16) of the buffer used last
+  int queued = 0;               // buffers handed to the device and not yet done
+  std::unique_ptr<platform::AudioStream> stream;
+  platform::AudioFormat open_format;
+  bool handler_installed = false;
+  bool no_device_reported = false;  // "no sound device" said once on stderr
+};
+
+// Plays a WAV file (a Windows-style path is accepted). Prefers the file's
+// "rapido\" version under cut speech. With wait_at_end, returns when the
+// sound has finished or a key cut it short. 0, kWavBadFile or a device code.
+int wav_play_file(Runtime& rt, std::string_view path);
+
+// Queues the samples of an in-memory WAV image ("RIFF", "fmt " at offset 12,
+// chunks walked to "data"); returns at once. The size bounds every read.
+int wav_play_image(Runtime& rt, const uint8_t* image, size_t size);
+
+// Queues PCM samples (8-bit unsigned or 16-bit signed little-endian) in
+// blocks; returns when the last block is queued. The caller's samples are
+// never changed (cut speech works on a copy of each block).
+int wav_play_pcm(Runtime& rt, const uint8_t* samples, size_t count, uint32_t rate, uint16_t channels,
+                 uint16_t bits);
+
+// Pumps; a waiting key stops the player. Whether blocks are still queued.
+bool wav_busy(Runtime& rt);
+// Drops every queued block; the device stays open.
+void wav_stop(Runtime& rt);
+// Waits, pumping, while wav_busy.
+void wav_wait(Runtime& rt);
+
+// The canonical 44-byte header (PCM, block align 1) for the system's own images.
+void make_wav_header(uint8_t* image, uint32_t data_size, uint32_t rate, uint16_t channels, uint16_t bits);
+
+// The done handler: the console's pump calls it for each AudioBlockDone.
+void wav_block_done(Runtime& rt, uint32_t tag);
+
+// Closes the device (module end).
+void wav_player_close(Runtime& rt);
+
+// Pitch-period cutting of one mono block in place; returns the new byte
+// count (16-bit sound becomes 8-bit first). Exposed for tests.
+size_t wav_cut_block(uint8_t* samples, size_t count, uint16_t bits, uint32_t rate);
+
+// Size of the next block a file of `remaining` data bytes is read in.
+uint32_t wav_file_block_size(uint64_t remaining);
+
+// Where the format and the samples of a WAV image lie. Exposed for the
+// fuzz target and tests.
+struct WavLayout {
+  uint32_t rate = 0;
+  uint16_t channels = 0;
+  uint16_t bits = 0;
+  size_t data_offset = 0;
+  size_t data_size = 0;  // cut to what the image holds
+};
+bool wav_parse_image(const uint8_t* image, size_t size, WavLayout& layout);
+
+}  // namespace cantoria
