@@ -1,0 +1,129 @@
+#include "interpreter/file_slots.h"
+
+#include <cerrno>
+
+#include "platform/file_paths.h"
+#include "runtime/runtime.h"
+
+namespace cantoria {
+namespace {
+
+// A text file ends at Control+Z, as the files written by old DOS and
+// Windows editors do.
+constexpr int kControlZ = 26;
+// Reported when the system gave no error number of its own.
+constexpr int kGenericIoError = 100;
+
+int io_error_code() { return errno != 0 ? errno : kGenericIoError; }
+
+template <typename State>
+void set_status_field(State& state, int value) {
+  if constexpr (requires { state.check_status = value; }) state.check_status = value;
+}
+void set_check_status(Runtime& rt, int value) { set_status_field(rt.interp, value); }
+
+FileSlot* file_slot(Runtime& rt, int slot) {
+  if (slot < 0 || slot >= kFileSlotCount) return nullptr;
+  return &rt.files.slots[slot];
+}
+
+FileSlot* open_text_file_slot(Runtime& rt, int slot) {
+  FileSlot* s = file_slot(rt, slot);
+  if (!s || !s->open || s->connection || !s->file) return nullptr;
+  return s;
+}
+
+}  // namespace
+
+bool file_slot_open(const Runtime& rt, int slot) {
+  return slot >= 0 && slot < kFileSlotCount && rt.files.slots[slot].open;
+}
+
+bool file_slot_is_connection(const Runtime& rt, int slot) {
+  return file_slot_open(rt, slot) && rt.files.slots[slot].connection;
+}
+
+bool file_slot_write_line(Runtime& rt, int slot, std::string_view text, bool line_break) {
+  FileSlot* s = open_text_file_slot(rt, slot);
+  if (!s) return false;
+  errno = 0;
+  bool ok = std::fwrite(text.data(), 1, text.size(), s->file) == text.size();
+  if (ok && line_break) ok = std::fwrite("\r\n", 1, 2, s->file) == 2;
+  set_check_status(rt, ok ? 0 : io_error_code());
+  if (!ok) std::clearerr(s->file);
+  return true;
+}
+
+bool file_slot_read_line(Runtime& rt, int slot, std::string& line) {
+  FileSlot* s = open_text_file_slot(rt, slot);
+  if (!s) return false;
+  line.clear();
+  if (s->at_end) {
+    set_check_status(rt, 1);
+    return true;
+  }
+  errno = 0;
+  bool got_any = false;
+  for (;;) {
+    const int c = getc_unlocked(s->file);
+    if (c == EOF) {
+      if (std::ferror(s->file)) {
+        std::clearerr(s->file);
+        set_check_status(rt, io_error_code());
+        return true;
+      }
+      s->at_end = true;
+      break;
+    }
+    if (c == kControlZ) {
+      s->at_end = true;
+      break;
+    }
+    got_any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A last line without its line end is still a line; the end is reported
+  // by the read after it.
+  set_check_status(rt, got_any ? 0 : 1);
+  return true;
+}
+
+bool file_slot_open_file(Runtime& rt, int slot, std::string_view name, bool append) {
+  FileSlot* s = file_slot(rt, slot);
+  if (!s) return false;
+  // Reusing a slot must not leak what it held.
+  if (s->open && !s->connection) file_slot_close(rt, slot);
+  std::FILE* f = nullptr;
+  if (append) {
+    f = open_script_file(rt, name, "ab");
+    if (!f) f = open_script_file(rt, name, "wb");
+  } else {
+    f = open_script_file(rt, name, "rb");
+  }
+  if (!f) return false;
+  *s = FileSlot{};
+  s->open = true;
+  s->file = f;
+  s->name = std::string(name);
+  s->append = append;
+  return true;
+}
+
+bool file_slot_close(Runtime& rt, int slot) {
+  FileSlot* s = file_slot(rt, slot);
+  if (!s) return false;
+  bool ok = true;
+  if (s->file) ok = std::fclose(s->file) == 0;
+  *s = FileSlot{};
+  return ok;
+}
+
+void close_all_file_slots(Runtime& rt) {
+  for (int i = 0; i < kFileSlotCount; ++i)
+    if (!rt.files.slots[i].connection) file_slot_close(rt, i);
+  rt.files.search = DirSearch{};
+}
+
+}  // namespace cantoria
