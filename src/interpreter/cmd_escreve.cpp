@@ -1,9 +1,71 @@
-// Commands whose module is not built yet: each says so and fails.
+// ESCREVE and FALA: a list of values joined with nothing between them,
+// written to the console and spoken, written to a file slot, or only spoken.
+#include <string>
+
+#include "console/console.h"
 #include "interpreter/handlers.h"
+#include "interpreter/scanner.h"
+#include "runtime/runtime.h"
+#include "speech/front_end.h"
 
 namespace cantoria {
+namespace {
 
-bool cmd_escreve(Runtime& rt, std::string_view) { return command_not_available(rt, "ESCREVE"); }
-bool cmd_fala(Runtime& rt, std::string_view) { return command_not_available(rt, "FALA"); }
+// Reads values until one cannot be read; false when text is left over.
+bool read_value_list(Runtime& rt, std::string_view& rest, std::string& text) {
+  std::string value;
+  while (!rest.empty() && read_value(rt, rest, value)) text += value;
+  return rest.empty();
+}
+
+constexpr std::string_view kFileError = "Erro no processamento de arquivo";
+
+}  // namespace
+
+bool cmd_escreve(Runtime& rt, std::string_view args) {
+  rt.interp.check_status = 0;
+  const bool line_break = !take_trailing_ampersand(args);
+  bool to_file = false;
+  bool silent = false;
+  if (!args.empty() && args[0] == '#') {
+    if (args.size() < 2 || !is_digit(args[1])) {
+      write_line_and_speak(rt, kFileError);
+      return false;
+    }
+    to_file = true;
+    args = trim(args.substr(2));
+  } else {
+    silent = read_keyword(args, "MUDO");
+  }
+
+  std::string text;
+  const bool all_read = read_value_list(rt, args, text);
+
+  if (to_file) {
+    // No file slot can be opened yet, so every file number is closed.
+    write_line_and_speak(rt, kFileError);
+    return false;
+  }
+  console_write(rt, text);
+  if (line_break) console_write(rt, "\r\n");
+  if (!silent && !text.empty()) speak(rt, text);
+  if (!all_read) return false;
+  wait_while_speaking(rt);
+  return true;
+}
+
+bool cmd_fala(Runtime& rt, std::string_view args) {
+  const bool wait = !take_trailing_ampersand(args);
+  if (args.empty()) {
+    stop_speech(rt);
+    if (wait) wait_while_speaking(rt);
+    return true;
+  }
+  std::string text;
+  const bool all_read = read_value_list(rt, args, text);
+  speak(rt, text);
+  if (wait) wait_while_speaking(rt);
+  return all_read;
+}
 
 }  // namespace cantoria

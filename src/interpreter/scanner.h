@@ -15,6 +15,11 @@ struct Runtime;
 using VarSlot = int;
 
 bool is_white(char c);  // codes 0..32
+inline bool is_blank(char c) { return c == ' '; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Characters of a variable name after '$'.
+inline bool is_name_char(char c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
 std::string_view trim(std::string_view text);
 // a-z to A-Z and 224..255 minus 32.
 char to_upper_char(char c);
@@ -36,6 +41,11 @@ bool read_keyword(std::string_view& rest, std::string_view keyword);
 bool take_trailing_ampersand(std::string_view& rest);
 
 std::string& variable(Runtime& rt, VarSlot slot);
+// The slot of a named variable (name without '$', any case), registering the
+// name on first mention. Fails with a message when the name table is full.
+bool named_variable_slot(Runtime& rt, std::string_view name, VarSlot& slot);
+// Removes the longest run of name characters from the front of text.
+std::string_view take_name(std::string_view& text);
 
 // A key as a script value: "A", "#13", "#0#59"; with a modifier prefix
 // ("000#13") when modifiers is 0..7 (Shift 1, Control 2, Alt 4) and

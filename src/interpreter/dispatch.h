@@ -1,0 +1,36 @@
+// One script line to one command call: execute_line with its restricted
+// form, and the table of command words.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "interpreter/handlers.h"
+
+namespace cantoria {
+
+struct Runtime;
+
+struct CommandEntry {
+  std::string_view word;  // upper case, Windows-1252
+  CommandHandler handler;
+};
+
+// Runs one line. Empty lines, comments ('*') and label lines ('@', also
+// indented) succeed without touching error_flag. Restricted (one-line SE,
+// CMD): the block words REPETE, ENQUANTO, SENAO, SENÃO and FIM are refused.
+// Sets error_flag to the opposite of the result of a dispatched command.
+bool execute_line(Runtime& rt, std::string_view line, bool restricted = false);
+
+// Looks the command word up (upper-cased) and calls its handler with the
+// trimmed argument text; an unknown word says "Comando inválido: WORD".
+bool dispatch_command(Runtime& rt, std::string_view word, std::string_view args);
+
+// Every command word in table order (accented forms next to their plain ones).
+std::span<const CommandEntry> command_table();
+
+// One-line SE inside one-line SE (or CMD) deeper than this fails, so that a
+// pathological line cannot exhaust the stack.
+inline constexpr int kMaxRestrictedDepth = 64;
+
+}  // namespace cantoria

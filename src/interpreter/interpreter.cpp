@@ -1,0 +1,130 @@
+#include "interpreter/interpreter.h"
+
+#include "console/config.h"
+#include "console/console.h"
+#include "console/startup.h"
+#include "interpreter/dispatch.h"
+#include "interpreter/labels.h"
+#include "interpreter/lists.h"
+#include "runtime/runtime.h"
+#include "speech/front_end.h"
+
+namespace cantoria {
+namespace {
+
+// What the run control says, by the name of its recorded message.
+struct RunMessage {
+  std::string_view key;
+  std::string_view text;
+};
+constexpr RunMessage kRunMessages[] = {
+    {"SCFIM", "Fim do script"},
+    {"SCERREXE", "Erro de execução na linha "},
+};
+
+std::string_view run_message_text(std::string_view key) {
+  for (const RunMessage& m : kRunMessages)
+    if (m.key == key) return m.text;
+  return key;
+}
+
+}  // namespace
+
+void interpreter_module_start(Runtime& rt) {
+  rt.interp.vars = VariableStore{};
+  reset_interpreter(rt);
+  rt.interp.debug_flag = false;
+  rt.interp.quiet_end_flag = false;
+}
+
+void reset_interpreter(Runtime& rt) {
+  InterpreterState& st = rt.interp;
+  st.current_line = 1;
+  st.error_flag = false;
+  st.last_command_word.clear();
+  st.call_depth = 0;
+  st.check_status = 0;
+  st.vars.names.clear();
+  st.vars.name_slots.clear();
+  for (std::string& value : st.vars.values) value.clear();
+  // Closing releases what the slots hold (files, connections).
+  rt.files = FileSlots{};
+  clear_lists(rt);
+  st.stop_flag = true;
+  delay_pumping(rt, 1);
+  const DateParts date = get_date_parts(rt);
+  const TimeParts time = get_time_parts(rt);
+  st.start_day = date.day_of_week;
+  st.start_time = ((time.hour * 60 + time.minute) * 60 + time.second) * 100 + time.hundredths;
+}
+
+void start_interpreter(Runtime& rt, std::string_view program_name) {
+  rt.program_name = std::string(program_name);
+  const std::string message_dir = read_config_value(rt, "CANTORIA", "DIRCANTORIA");
+  library_startup(rt, 0, message_dir);
+  console_clear(rt);
+  console_set_title(rt, program_name);
+}
+
+bool add_script_line(Runtime& rt, std::string_view text, int number) {
+  if (number < 1 || number > kMaxScriptLines) return false;
+  InterpreterState& st = rt.interp;
+  if (static_cast<int>(st.script_lines.size()) < number) st.script_lines.resize(number);
+  st.script_lines[number - 1].assign(text);
+  st.line_count = number;
+  invalidate_labels(rt);
+  return true;
+}
+
+RunResult run_script(Runtime& rt) {
+  InterpreterState& st = rt.interp;
+  st.current_line = 1;
+  st.error_flag = false;
+  st.stop_flag = false;
+  st.last_command_word.clear();
+  st.call_depth = 0;
+  st.check_status = 0;
+
+  while (st.current_line <= st.line_count && !st.stop_flag && !st.error_flag) {
+    execute_line(rt, st.script_lines[st.current_line - 1]);
+    if (!st.stop_flag && !st.error_flag) ++st.current_line;
+  }
+
+  // The store is spent: a second run finds nothing.
+  st.line_count = 0;
+  st.script_lines.clear();
+  invalidate_labels(rt);
+  return RunResult{st.error_flag, st.current_line};
+}
+
+void say_run_message(Runtime& rt, std::string_view key, int line_breaks) {
+  const std::string_view text = run_message_text(key);
+  console_write(rt, text);
+  for (int i = 0; i < line_breaks; ++i) console_write(rt, "\r\n");
+  if (message_exists(rt, key))
+    play_message(rt, key);
+  else
+    speak(rt, text);
+}
+
+RunResult finish_run(Runtime& rt) {
+  const RunResult result = run_script(rt);
+  // Set before any wait: the exit status must be right even if the program
+  // is ended while it waits for Enter.
+  rt.exit_status = result.failed ? 1 : 0;
+  if (!result.failed) {
+    if (!rt.interp.quiet_end_flag) {
+      say_run_message(rt, "SCFIM", 1);
+      wait_while_speaking(rt);
+    }
+    return result;
+  }
+  console_show(rt, static_cast<int>(platform::ShowState::Restore));
+  say_run_message(rt, "SCERREXE", 0);
+  write_number_and_speak(rt, result.line);
+  console_write(rt, "\r\n");
+  console_read_line(rt);
+  return result;
+}
+
+}  // namespace cantoria
