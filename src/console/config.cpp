@@ -1,16 +1,354 @@
-// Interim configuration: every key is missing.
 #include "console/config.h"
 
-namespace cantoria {
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::string find_config_dir(Runtime&) { return {}; }
-std::string read_config_value(Runtime&, std::string_view, std::string_view) { return {}; }
-bool parse_config_number(std::string_view, int&) { return false; }
-int read_config_int(Runtime&, std::string_view, std::string_view, int fallback) { return fallback; }
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/encoding.h"
+#include "platform/file_paths.h"
+#include "runtime/runtime.h"
+
+namespace cantoria {
+namespace {
+
+constexpr const char* kIniName = "Sonara.ini";
+// A configuration file larger than this is not a configuration file.
+constexpr long long kIniMaxBytes = 4 * 1024 * 1024;
+
+bool is_space(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view trim_view(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char fold_char(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char>(c - 32);
+  return ch;
+}
+
+std::string lookup_key(std::string_view section, std::string_view key) {
+  std::string k;
+  k.reserve(section.size() + key.size() + 1);
+  for (char c : trim_view(section)) k += fold_char(c);
+  k += '\n';
+  for (char c : trim_view(key)) k += fold_char(c);
+  return k;
+}
+
+bool file_exists(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// "<folder>/Sonara.ini"; the spellings a Windows user may have given the
+// file are accepted too.
+std::string ini_path_in(const std::string& folder) {
+  const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+  for (const char* name : {kIniName, "sonara.ini", "SONARA.INI"})
+    if (file_exists(base + name)) return base + name;
+  return base + kIniName;
+}
+
+std::string user_config_folder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/Sonara";
+  return home_folder() + "/.config/Sonara";
+}
+
+std::string executable_folder() {
+  std::string buffer(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return ".";
+  buffer.resize(static_cast<size_t>(n));
+  const size_t cut = buffer.rfind('/');
+  return cut == 0 ? "/" : buffer.substr(0, cut);
+}
+
+// Parses the file at `path`, or gives the parse kept from before when the file
+// has not changed since (same size, time and inode).
+const IniData* load_ini(Runtime& rt, const std::string& path) {
+  if (path.empty()) return nullptr;
+  IniCacheEntry* entry = nullptr;
+  for (auto& e : rt.config.cache)
+    if (e.path == path) entry = &e;
+  if (!entry) {
+    rt.config.cache.push_back(IniCacheEntry{});
+    entry = &rt.config.cache.back();
+    entry->path = path;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    entry->present = false;
+    entry->data = IniData{};
+    return nullptr;
+  }
+  if (entry->present && entry->size == st.st_size && entry->inode == st.st_ino &&
+      entry->modified.tv_sec == st.st_mtim.tv_sec && entry->modified.tv_nsec == st.st_mtim.tv_nsec)
+    return &entry->data;
+  std::string bytes;
+  if (st.st_size <= kIniMaxBytes) {
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      bytes.resize(static_cast<size_t>(st.st_size));
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+      std::fclose(f);
+    }
+  }
+  ++rt.config.file_reads;
+  entry->present = true;
+  entry->size = st.st_size;
+  entry->inode = st.st_ino;
+  entry->modified = st.st_mtim;
+  entry->data = parse_ini(bytes);
+  return &entry->data;
+}
+
+std::string config_dir_native(Runtime& rt);
+
+// The configuration file in use (native).
+std::string config_file_path(Runtime& rt) {
+  if (!rt.config_file_override.empty()) return rt.config_file_override;
+  return ini_path_in(config_dir_native(rt));
+}
+
+std::string raw_value(Runtime& rt, const std::string& path, std::string_view section, std::string_view key,
+                      size_t max_length) {
+  std::string value;
+  if (const IniData* data = load_ini(rt, path)) ini_lookup(*data, section, key, value);
+  if (value.size() > max_length) value.resize(max_length);
+  return value;
+}
+
+std::string folder_as_script(const std::string& native) { return native_name_to_script(native); }
+
+// The program root that "@\" stands for: PGMSONARA, or the program directory
+// when that is empty or begins with "@". Inside PGMSONARA itself "@@\" is the
+// configuration folder and "@\" the program directory: expanding it through
+// itself would never end.
+std::string program_root(Runtime& rt) {
+  const std::string program = folder_as_script(program_directory(rt));
+  std::string root = raw_value(rt, config_file_path(rt), "SONARA", "PGMSONARA", kConfigValueMax);
+  if (root.empty() && rt.config.legacy_lookup) {
+    const std::string system = system_config_dir(rt);
+    if (!system.empty()) root = raw_value(rt, ini_path_in(system), "SONARA", "PGMSONARA", kConfigValueMax);
+  }
+  if (root.empty() || root.front() == '@') return program;
+  std::string out;
+  for (size_t i = 0; i < root.size();) {
+    if (root.compare(i, 3, "@@\\") == 0) {
+      out += find_config_dir(rt) + "\\";
+      i += 3;
+    } else if (root.compare(i, 2, "@\\") == 0) {
+      out += program + "\\";
+      i += 2;
+    } else {
+      out += root[i++];
+    }
+  }
+  return out;
+}
+
+// Replaces every "@@\" first, then every "@\" of what is left. Only the
+// text of the value is scanned, never what was put in, so a folder whose
+// name holds "@\" cannot make the expansion loop.
+std::string expand_shorthands(Runtime& rt, const std::string& value) {
+  if (value == "@") return folder_as_script(program_directory(rt));
+  if (value.find("@\\") == std::string::npos) return value;
+  std::string out;
+  std::string config_dir;
+  bool have_config_dir = false;
+  std::string pass1;
+  std::vector<std::pair<size_t, size_t>> config_spans;  // where pass 1 inserted text
+  for (size_t i = 0; i < value.size();) {
+    if (value.compare(i, 3, "@@\\") == 0) {
+      if (!have_config_dir) config_dir = find_config_dir(rt), have_config_dir = true;
+      const size_t start = pass1.size();
+      pass1 += config_dir + "\\";
+      config_spans.emplace_back(start, pass1.size());
+      i += 3;
+    } else {
+      pass1 += value[i++];
+    }
+  }
+  std::string root;
+  bool have_root = false;
+  size_t span = 0;
+  for (size_t i = 0; i < pass1.size();) {
+    if (span < config_spans.size() && i == config_spans[span].first) {
+      out.append(pass1, i, config_spans[span].second - i);
+      i = config_spans[span++].second;
+      continue;
+    }
+    const size_t limit = span < config_spans.size() ? config_spans[span].first : pass1.size();
+    if (i + 1 < limit && pass1[i] == '@' && pass1[i + 1] == '\\') {
+      if (!have_root) root = program_root(rt), have_root = true;
+      out += root + "\\";
+      i += 2;
+    } else {
+      out += pass1[i++];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+IniData parse_ini(std::string_view bytes) {
+  IniData data;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  // A file written in UTF-8 is read as the Windows-1252 text scripts use.
+  std::string converted;
+  if (looks_like_utf8(bytes)) {
+    converted = utf8_to_cp1252(bytes);
+    bytes = converted;
+  }
+  std::string section;
+  bool in_section = false;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = trim_view(bytes.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      line.remove_prefix(1);
+      const size_t close = line.find(']');
+      section = std::string(trim_view(close == std::string_view::npos ? line : line.substr(0, close)));
+      in_section = true;
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (!in_section || eq == std::string_view::npos) continue;
+    const std::string_view key = trim_view(line.substr(0, eq));
+    std::string_view value = trim_view(line.substr(eq + 1));
+    if (key.empty()) continue;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    data.values.try_emplace(lookup_key(section, key), value);
+  }
+  return data;
+}
+
+bool ini_lookup(const IniData& data, std::string_view section, std::string_view key, std::string& value) {
+  const auto it = data.values.find(lookup_key(section, key));
+  if (it == data.values.end()) return false;
+  value = it->second;
+  return true;
+}
+
+std::string program_directory(Runtime& rt) {
+  if (!rt.config.program_dir.empty()) return rt.config.program_dir;
+  const std::string exe = executable_folder();
+  // Installed: the program sits in <prefix>/bin and its data, with the
+  // default Sonara.ini, in <prefix>/share/cantoria.
+  if (!file_exists(ini_path_in(exe))) {
+    const std::string shared = exe + "/../share/cantoria";
+    if (file_exists(ini_path_in(shared))) return shared;
+  }
+  return exe;
+}
+
+std::string system_config_dir(Runtime& rt) {
+  const std::string program = program_directory(rt);
+  return file_exists(ini_path_in(program)) ? program : std::string();
+}
+
+namespace {
+std::string config_dir_native(Runtime& rt) {
+  if (!rt.config_file_override.empty()) {
+    const size_t cut = rt.config_file_override.rfind('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : rt.config_file_override.substr(0, cut);
+  }
+  const std::string user = user_config_folder();
+  if (file_exists(ini_path_in(user))) return user;
+  const std::string system = system_config_dir(rt);
+  return system.empty() ? user : system;
+}
+}  // namespace
+
+std::string find_config_dir(Runtime& rt) { return folder_as_script(config_dir_native(rt)); }
+
+std::string read_config_value(Runtime& rt, std::string_view section, std::string_view key) {
+  std::string value = raw_value(rt, config_file_path(rt), section, key, kConfigValueMax);
+  if (value.empty() && rt.config.legacy_lookup) {
+    const std::string system = system_config_dir(rt);
+    if (!system.empty()) value = raw_value(rt, ini_path_in(system), section, key, kConfigValueMax);
+  }
+  return expand_shorthands(rt, value);
+}
+
+std::string read_config_raw(Runtime& rt, std::string_view section, std::string_view key, size_t max_length) {
+  return raw_value(rt, config_file_path(rt), section, key, max_length);
+}
+
+bool parse_config_number(std::string_view text, int& value) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.starts_with("$")) {
+    base = 16;
+    text.remove_prefix(1);
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return false;
+  long long n = 0;
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    n = n * base + d;
+    if (n > 0x80000000LL) return false;
+  }
+  if (negative) n = -n;
+  // Hexadecimal spells the bit pattern: $FFFFFFFF is -1.
+  if (base == 16 && !negative && n > INT32_MAX) n -= 0x100000000LL;
+  if (n < INT32_MIN || n > INT32_MAX) return false;
+  value = static_cast<int>(n);
+  return true;
+}
+
+int read_config_int(Runtime& rt, std::string_view section, std::string_view key, int fallback) {
+  int value;
+  return parse_config_number(read_config_value(rt, section, key), value) ? value : fallback;
+}
+
 bool read_registry_string(Runtime&, std::string_view, std::string&) { return false; }
 
-}  // namespace cantoria
+void read_speed_settings(Runtime& rt, int speed) {
+  const std::string n = std::to_string(speed);
+  auto number = [&](const char* key, int fallback) {
+    return read_config_int(rt, "SINTETIZADOR", std::string(key) + n, fallback);
+  };
+  auto flag = [&](const char* key) {
+    const std::string v = read_config_value(rt, "SINTETIZADOR", std::string(key) + n);
+    return !v.empty() && v.front() != 'N' && v.front() != 'n';
+  };
+  SpeedSettings s;
+  s.speed = speed;
+  s.unit_cut = number("CORTEFON", 0);
+  s.unit_min_kept = number("SOBRAFON", 0);
+  s.word_gap = number("INTERPAL", 0);
+  s.cut_speech = flag("CORTAFALA");
+  s.fast_sound = flag("RAPIDINHO");
+  s.pause_full_stop = number("PAUSAPONTO", 250);
+  s.pause_comma = number("PAUSAVIRG", 150);
+  s.pause_colon = number("PAUSADOISPONTOS", 200);
+  rt.config.speed = s;
+}
 
-namespace cantoria {
-void read_speed_settings(Runtime&, int) {}
 }  // namespace cantoria

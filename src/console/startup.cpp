@@ -1,10 +1,111 @@
-// Interim start-up: nothing to bring up yet.
 #include "console/startup.h"
 
-namespace cantoria {
+#include <string>
 
-void library_module_start(Runtime&) {}
-void library_startup(Runtime&, int, std::string_view) {}
-void library_shutdown(Runtime&) {}
+#include "console/config.h"
+#include "console/console.h"
+#include "console/magnifier.h"
+#include "runtime/runtime.h"
+#include "speech/front_end.h"
+#include "speech/server_switch.h"
+#include "speech/translator.h"
+
+namespace cantoria {
+namespace {
+
+constexpr int kDefaultSpeed = 3;
+constexpr int kNoServerType = 5;
+constexpr const char* kDefaultLettersDir = "c:\\falaro\\som\\letras";
+
+// An empty folder stays empty (the working directory): a lone "\" would
+// be the root of the file system.
+std::string with_backslash(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+// A colour code 0-15 of the low-vision section; anything else the default.
+int colour_setting(Runtime& rt, const char* key, int fallback) {
+  const int value = read_config_int(rt, "BAIXAVISAO", key, fallback);
+  return value >= 0 && value <= 15 ? value : fallback;
+}
+
+// AMPLIACAO: absent is 0 (no magnifier); a value that is not a number or
+// lies outside 0-10 gives 3.
+int magnifier_zoom(Runtime& rt) {
+  const std::string text = read_config_value(rt, "BAIXAVISAO", "AMPLIACAO");
+  if (text.empty()) return 0;
+  int zoom;
+  if (!parse_config_number(text, zoom) || zoom < 0 || zoom > 10) return 3;
+  return zoom;
+}
+
+int startup_speed(Runtime& rt, int speed) {
+  if (speed <= 0) speed = read_config_int(rt, "TRADUTOR", "VELOCIDADE", kDefaultSpeed);
+  return speed >= 1 && speed <= 5 ? speed : kDefaultSpeed;
+}
+
+bool flag_setting(const std::string& value) {
+  return !value.empty() && value.front() != 'N' && value.front() != 'n';
+}
+
+[[noreturn]] void end_after_voice_failure(Runtime& rt, int code) {
+  console_write(rt, "Erro de inicialização: " + std::to_string(code) + "\r\n");
+  console_write(rt, std::string("Banco de dados de voz: ") + kDiphoneVoiceName + "\r\n");
+  release_diphone_voice(rt);
+  console_read_line(rt);
+  console_terminate(rt);
+}
+
+void start_configured_server(Runtime& rt) {
+  speech_set_server(rt, false, rt.speech.server_type);
+  if (!flag_setting(read_config_value(rt, "TRADUTOR", "SAPI"))) return;
+  const int voice = read_config_int(rt, "SERVFALA", "VOZ", 0);
+  int speed = read_config_int(rt, "SERVFALA", "VELOCIDADE", 0);
+  const int pitch = read_config_int(rt, "SERVFALA", "TOM", 0);
+  const int type = read_config_int(rt, "SERVFALA", "TIPOSAPI", 0);
+  if (type != 4 && speed > 10) speed = 0;
+  const bool started = start_speech_server(rt, voice, speed, pitch, "", type);
+  speech_set_server(rt, started, type);
+}
+
+}  // namespace
+
+void library_module_start(Runtime& rt) {
+  rt.config.legacy_lookup = true;
+  rt.line_input.echo_typed_characters = true;
+  speech_set_server(rt, false, kNoServerType);
+}
+
+void library_startup(Runtime& rt, int speed, std::string_view message_dir) {
+  if (const int zoom = magnifier_zoom(rt); zoom != 0)
+    magnifier_startup(rt, zoom, colour_setting(rt, "CORLETRA", 14), colour_setting(rt, "CORFUNDO", 6),
+                      colour_setting(rt, "CORCURSOR", 3));
+
+  const std::string legacy = read_config_value(rt, "SONARA", "LEGADO");
+  rt.config.legacy_lookup = !legacy.empty() && (legacy.front() == 'S' || legacy.front() == 's');
+
+  speed = startup_speed(rt, speed);
+  read_speed_settings(rt, speed);
+
+  if (const int code = load_diphone_voice(rt, speed); code != 0) end_after_voice_failure(rt, code);
+
+  std::string letters = read_config_value(rt, "TRADUTOR", "DIRLETRAS");
+  if (letters.empty()) letters = kDefaultLettersDir;
+  speech_set_directories(rt, with_backslash(std::string(message_dir)), with_backslash(letters));
+
+  read_speed_settings(rt, speed);
+  start_configured_server(rt);
+}
+
+void library_shutdown(Runtime& rt) {
+  wait_while_speaking(rt);
+  stop_speech(rt);
+  if (rt.speech.server_active) {
+    stop_speech_server(rt);
+    speech_set_server(rt, false, rt.speech.server_type);
+  }
+  release_diphone_voice(rt);
+}
 
 }  // namespace cantoria

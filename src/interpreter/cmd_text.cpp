@@ -1,23 +1,167 @@
-// Commands whose module is not built yet: each says so and fails.
+// Text, arithmetic and encoding commands. Each changes one variable in place
+// (the language has no expressions outside parentheses).
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "interpreter/handlers.h"
+#include "interpreter/mime.h"
+#include "interpreter/scanner.h"
+#include "interpreter/text_ops.h"
+#include "platform/encoding.h"
+#include "runtime/runtime.h"
+#include "speech/front_end.h"
 
 namespace cantoria {
+namespace {
 
-bool cmd_soma(Runtime& rt, std::string_view) { return command_not_available(rt, "SOMA"); }
-bool cmd_subtrai(Runtime& rt, std::string_view) { return command_not_available(rt, "SUBTRAI"); }
-bool cmd_multiplica(Runtime& rt, std::string_view) { return command_not_available(rt, "MULTIPLICA"); }
-bool cmd_divide(Runtime& rt, std::string_view) { return command_not_available(rt, "DIVIDE"); }
-bool cmd_concatena(Runtime& rt, std::string_view) { return command_not_available(rt, "CONCATENA"); }
-bool cmd_copia(Runtime& rt, std::string_view) { return command_not_available(rt, "COPIA"); }
-bool cmd_deleta(Runtime& rt, std::string_view) { return command_not_available(rt, "DELETA"); }
-bool cmd_substitui(Runtime& rt, std::string_view) { return command_not_available(rt, "SUBSTITUI"); }
-bool cmd_ansiparautf8(Runtime& rt, std::string_view) { return command_not_available(rt, "ANSIPARAUTF8"); }
-bool cmd_utf8paraansi(Runtime& rt, std::string_view) { return command_not_available(rt, "UTF8PARAANSI"); }
-bool cmd_codbase64(Runtime& rt, std::string_view) { return command_not_available(rt, "CODBASE64"); }
-bool cmd_decodbase64(Runtime& rt, std::string_view) { return command_not_available(rt, "DECODBASE64"); }
-bool cmd_adquoted(Runtime& rt, std::string_view) { return command_not_available(rt, "ADQUOTED"); }
-bool cmd_removequoted(Runtime& rt, std::string_view) { return command_not_available(rt, "REMOVEQUOTED"); }
-bool cmd_codarqbase64(Runtime& rt, std::string_view) { return command_not_available(rt, "CODARQBASE64"); }
-bool cmd_decodarqbase64(Runtime& rt, std::string_view) { return command_not_available(rt, "DECODARQBASE64"); }
+bool fits_int32(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// Reads a value that must be a number.
+bool read_number(Runtime& rt, std::string_view& rest, int32_t& number) {
+  std::string text;
+  return read_value(rt, rest, text) && to_integer(text, number);
+}
+
+// Reads a value, trims it and converts it (COPIA and DELETA positions).
+bool read_trimmed_number(Runtime& rt, std::string_view& rest, int32_t& number) {
+  std::string text;
+  return read_value(rt, rest, text) && to_integer(trim(text), number);
+}
+
+enum class Arith { subtract, multiply, divide };
+
+// SUBTRAI, MULTIPLICA, DIVIDE: the variable's whole text and the value must
+// be numbers. The result is stored before the test for text after the value.
+bool arithmetic(Runtime& rt, std::string_view args, Arith op) {
+  std::string_view rest = args;
+  VarSlot slot;
+  if (!read_variable(rt, rest, slot) || rest.empty()) return false;
+  int32_t left;
+  if (!to_integer(variable(rt, slot), left)) return false;
+  int32_t right;
+  if (!read_number(rt, rest, right)) return false;
+  int64_t result;
+  switch (op) {
+    case Arith::subtract: result = int64_t{left} - right; break;
+    case Arith::multiply: result = int64_t{left} * right; break;
+    case Arith::divide:
+      if (right == 0) {
+        write_line_and_speak(rt, "Divisão por zero");
+        return false;
+      }
+      result = int64_t{left} / right;
+      break;
+  }
+  // Out of the 32-bit range: fail and leave the variable as it was, rather
+  // than store a number that wrapped around.
+  if (!fits_int32(result)) return false;
+  variable(rt, slot) = std::to_string(result);
+  return rest.empty();
+}
+
+// The in-place conversions read a value from the argument and store the
+// converted text in the variable that the same argument names.
+bool convert_in_place(Runtime& rt, std::string_view args, std::string (*convert)(std::string_view)) {
+  std::string_view rest = args;
+  std::string value;
+  if (!read_value(rt, rest, value)) return false;
+  const std::string converted = convert(value);
+  rest = args;
+  VarSlot slot;
+  if (!read_variable(rt, rest, slot)) return false;
+  variable(rt, slot) = converted;
+  return true;
+}
+
+std::string ansi_to_utf8(std::string_view text) { return cp1252_to_utf8(text); }
+std::string utf8_to_ansi(std::string_view text) { return utf8_to_cp1252(text, '?'); }
+
+// CODARQBASE64 / DECODARQBASE64: two names; text after them is ignored.
+bool file_codec(Runtime& rt, std::string_view args,
+                FileCodecResult (*codec)(Runtime&, std::string_view, std::string_view)) {
+  std::string_view rest = args;
+  std::string source, destination;
+  if (!read_value(rt, rest, source) || !read_value(rt, rest, destination)) return false;
+  return codec(rt, source, destination) == FileCodecResult::ok;
+}
+
+}  // namespace
+
+bool cmd_soma(Runtime& rt, std::string_view args) {
+  std::string_view rest = args;
+  VarSlot slot;
+  if (!read_variable(rt, rest, slot) || rest.empty()) return false;
+  int32_t addend;
+  if (!read_number(rt, rest, addend)) return false;
+  std::string& text = variable(rt, slot);
+  const size_t split = number_suffix_start(text);
+  int32_t base = 0;
+  if (split < text.size() && !to_integer(std::string_view(text).substr(split), base)) return false;
+  const int64_t sum = int64_t{base} + addend;
+  if (!fits_int32(sum)) return false;
+  text = text.substr(0, split) + std::to_string(sum);
+  return true;
+}
+
+bool cmd_subtrai(Runtime& rt, std::string_view args) { return arithmetic(rt, args, Arith::subtract); }
+bool cmd_multiplica(Runtime& rt, std::string_view args) { return arithmetic(rt, args, Arith::multiply); }
+bool cmd_divide(Runtime& rt, std::string_view args) { return arithmetic(rt, args, Arith::divide); }
+
+bool cmd_concatena(Runtime& rt, std::string_view args) {
+  std::string_view rest = args;
+  VarSlot slot;
+  std::string value;
+  if (!read_variable(rt, rest, slot) || !read_value(rt, rest, value) || !rest.empty()) return false;
+  variable(rt, slot) += value;
+  return true;
+}
+
+bool cmd_copia(Runtime& rt, std::string_view args) {
+  std::string_view rest = args;
+  VarSlot target, source;
+  int32_t first, last;
+  if (!read_variable(rt, rest, target) || !read_variable(rt, rest, source) ||
+      !read_trimmed_number(rt, rest, first) || !read_trimmed_number(rt, rest, last))
+    return false;
+  variable(rt, target) = substring(variable(rt, source), first, int64_t{last} - first + 1);
+  return true;
+}
+
+bool cmd_deleta(Runtime& rt, std::string_view args) {
+  std::string_view rest = args;
+  VarSlot slot;
+  int32_t first, count;
+  if (!read_variable(rt, rest, slot) || !read_trimmed_number(rt, rest, first) ||
+      !read_trimmed_number(rt, rest, count))
+    return false;
+  delete_range(variable(rt, slot), first, count);
+  return true;
+}
+
+bool cmd_substitui(Runtime& rt, std::string_view args) {
+  std::string_view rest = args;
+  VarSlot slot;
+  std::string old_text, new_text;
+  if (!read_variable(rt, rest, slot) || !read_value(rt, rest, old_text) || !read_value(rt, rest, new_text))
+    return false;
+  std::string& text = variable(rt, slot);
+  text = replace_from_right(text, old_text, new_text);
+  return true;
+}
+
+bool cmd_ansiparautf8(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, ansi_to_utf8); }
+bool cmd_utf8paraansi(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, utf8_to_ansi); }
+bool cmd_codbase64(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, encode_base64_text); }
+bool cmd_decodbase64(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, decode_base64_text); }
+bool cmd_adquoted(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, encode_quoted_printable); }
+bool cmd_removequoted(Runtime& rt, std::string_view args) {
+  return convert_in_place(rt, args, decode_quoted_printable);
+}
+
+bool cmd_codarqbase64(Runtime& rt, std::string_view args) { return file_codec(rt, args, encode_base64_file); }
+bool cmd_decodarqbase64(Runtime& rt, std::string_view args) { return file_codec(rt, args, decode_base64_file); }
 
 }  // namespace cantoria

@@ -16,11 +16,7 @@ constexpr int kGenericIoError = 100;
 
 int io_error_code() { return errno != 0 ? errno : kGenericIoError; }
 
-template <typename State>
-void set_status_field(State& state, int value) {
-  if constexpr (requires { state.check_status = value; }) state.check_status = value;
-}
-void set_check_status(Runtime& rt, int value) { set_status_field(rt.interp, value); }
+void set_check_status(Runtime& rt, int value) { rt.interp.check_status = value; }
 
 FileSlot* file_slot(Runtime& rt, int slot) {
   if (slot < 0 || slot >= kFileSlotCount) return nullptr;
@@ -99,7 +95,7 @@ bool file_slot_open_file(Runtime& rt, int slot, std::string_view name, bool appe
   if (append) {
     f = open_script_file(rt, name, "ab");
     if (!f) f = open_script_file(rt, name, "wb");
-  } else {
+  } else if (!script_dir_exists(rt, name)) {  // a folder opens on Linux, but is no text file
     f = open_script_file(rt, name, "rb");
   }
   if (!f) return false;
