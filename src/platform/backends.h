@@ -17,6 +17,13 @@ bool create_terminal_platform(Platform& p, const PlatformOptions& options, std::
 // Real sound through SDL2 audio; null with a reason when no device exists.
 std::unique_ptr<AudioOut> create_sdl_audio(EventQueue& events, Window& waker, std::string& error);
 
+// Core defaults and building blocks shared by backends.
+std::unique_ptr<Clock> create_posix_clock();
+std::unique_ptr<System> create_posix_system();
+std::unique_ptr<Clipboard> create_memory_clipboard();
+std::unique_ptr<AudioOut> create_silent_audio();  // opens nothing: "no device"
+std::unique_ptr<System> create_unknown_system();  // no power information
+
 // The capture sink of the headless backend: plays nothing, drains queued
 // blocks by the clock's elapsed time and records every block.
 std::unique_ptr<AudioOut> create_headless_audio(EventQueue& events, Window& waker, Clock& clock);

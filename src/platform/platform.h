@@ -120,11 +120,16 @@ class Window {
   // Moves every pending native event into the queue (translated to Event).
   virtual void pump(EventQueue& queue) = 0;
   // Blocks until a native event arrives, wake() is called or timeout_ms
-  // passes (-1: no time-out). key_wanted tells a scripted backend that the
-  // program waits for a key.
+  // passes (-1: no time-out). Returns at once when the queue already holds
+  // an event. key_wanted tells a scripted backend that the program blocks
+  // for a key.
   virtual void wait(int timeout_ms, bool key_wanted) = 0;
   // Thread-safe: ends a wait() early.
   virtual void wake() = 0;
+  // Optional. The console reports how many key bytes it holds right before
+  // each wait; a scripted backend types its next key only into an empty
+  // queue (unless the program blocks for a key).
+  virtual void note_key_queue(int bytes_queued) {}
 };
 
 struct AudioFormat {
@@ -182,27 +187,35 @@ class System {
   virtual bool power_status(int& percent, bool& on_mains) = 0;
 };
 
+// One key typed by a scripted run: its events in order (a plain key is a
+// key-down, its character and a key-up; a mouse click is one event).
+using ScriptedKey = std::vector<Event>;
+
 struct PlatformOptions {
   // Backends to try, in order ("sdl", "terminal", "headless"). Empty: probe
   // the table; headless is never chosen unless named.
   std::vector<std::string> backends;
-  bool fast_clock = false;            // headless: every wait advances a virtual clock at once
-  std::vector<Event> scripted_keys;   // headless: keys typed by the script run
+  bool fast_clock = false;                  // headless: every wait advances a virtual clock at once
+  std::vector<ScriptedKey> scripted_keys;   // headless: keys typed by the script run
 };
 
+// Every service is present once make_platform returns: services a backend
+// leaves out get core defaults (an audio output without devices, an
+// in-memory clipboard, the real clock, a machine without power information).
+// The clock is declared first so it outlives the services that read it.
 struct Platform {
   const char* name = "";
   Capabilities caps;
   EventQueue events;
+  std::unique_ptr<Clock> clock;
   std::unique_ptr<Window> window;
   std::unique_ptr<AudioOut> audio;
-  std::unique_ptr<Clock> clock;
   std::unique_ptr<Clipboard> clipboard;
   std::unique_ptr<System> system;
 };
 
 // Builds the platform from the backend table (backends.cpp). Returns null
-// with a message in error when none of the asked backends can start.
+// with a message in error (Windows-1252) when none of the asked backends can start.
 std::unique_ptr<Platform> make_platform(const PlatformOptions& options, std::string& error);
 
 }  // namespace cantoria::platform

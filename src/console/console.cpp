@@ -1,0 +1,466 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "console/braille.h"
+#include "console/config.h"
+#include "console/keys.h"
+#include "platform/backends.h"
+#include "platform/encoding.h"
+#include "runtime/runtime.h"
+
+namespace cantoria {
+namespace {
+
+using platform::Event;
+using platform::EventType;
+
+constexpr platform::Rgb kPalette[16] = {
+    {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},   {255, 0, 0},     {142, 0, 142},
+    {68, 34, 34},    {192, 192, 192}, {40, 40, 40},    {128, 128, 255}, {128, 255, 128}, {128, 255, 255},
+    {255, 128, 128}, {255, 128, 255}, {255, 255, 0},   {255, 255, 255},
+};
+
+// Values the console reads are cut here, as the settings have always been.
+constexpr size_t kSettingLength = 80;
+
+platform::Window* window_of(Runtime& rt) {
+  if (!rt.platform || !rt.platform->window) return nullptr;
+  return rt.platform->window.get();
+}
+
+// The window only while it exists: drawing calls go nowhere before creation.
+platform::Window* live_window(Runtime& rt) {
+  platform::Window* w = window_of(rt);
+  return w != nullptr && w->created() ? w : nullptr;
+}
+
+int window_width(const ConsoleState& c) { return c.window_right - c.window_left + 1; }
+int window_height(const ConsoleState& c) { return c.window_bottom - c.window_top + 1; }
+size_t cell(const ConsoleState& c, int column, int row) {
+  return static_cast<size_t>((c.window_top + row) * kConsoleColumns + c.window_left + column);
+}
+
+std::string setting(Runtime& rt, std::string_view section, std::string_view key) {
+  std::string value = read_config_value(rt, section, key);
+  if (value.size() > kSettingLength) value.resize(kSettingLength);
+  return value;
+}
+
+bool starts_with_s(const std::string& value) { return !value.empty() && (value[0] == 'S' || value[0] == 's'); }
+
+int setting_number(Runtime& rt, std::string_view section, std::string_view key, int fallback) {
+  int value;
+  return parse_config_number(setting(rt, section, key), value) ? value : fallback;
+}
+
+// TABCORES: palette indexes separated by commas; reading stops at the first
+// entry that is not a number, keeping the entries already read.
+void read_colour_table(Runtime& rt) {
+  const std::string text = setting(rt, "VIDEO", "TABCORES");
+  if (text.empty()) return;
+  size_t start = 0;
+  for (int code = 0; code < 16; ++code) {
+    const size_t comma = text.find(',', start);
+    const std::string entry = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int index;
+    if (!parse_config_number(entry, index)) break;
+    rt.console.colour_table[code] = index < 0 || index > 15 ? 16 : static_cast<uint8_t>(index);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+}
+
+// CANTOTELA: the window starts maximized unless the value says no.
+bool maximized_setting(const std::string& value) {
+  return value.empty() || !(value[0] == 'N' || value[0] == 'n');
+}
+
+void read_video_settings(Runtime& rt) {
+  ConsoleState& c = rt.console;
+  read_colour_table(rt);
+  c.colours_changeable = !starts_with_s(setting(rt, "VIDEO", "CORESFIXAS"));
+  c.fast_scrolling = starts_with_s(setting(rt, "VIDEO", "LENTO"));
+  const int background = setting_number(rt, "VIDEO", "CORFUNDO", 0);
+  const int foreground = setting_number(rt, "VIDEO", "CORLETRA", 15);
+  c.attribute = static_cast<uint8_t>(((background & 15) << 4) | (foreground & 15));
+  const std::string mode = setting(rt, "BRAILLE", "MODO");
+  c.configured_braille_mode = mode.empty() ? 0 : static_cast<uint8_t>(mode[0]) % 4;
+  if (c.configured_braille_mode == 3) c.configured_braille_mode = 1;
+  c.show_maximized = maximized_setting(setting(rt, "VIDEO", "CANTOTELA"));
+  // Each font value is read only while unset, so the first creation fixes it.
+  if (c.font_face.empty()) {
+    c.font_face = setting(rt, "VIDEO", "FONTE");
+    if (c.font_face.empty()) c.font_face = "Lucida Console";
+  }
+  if (c.char_width <= 0) c.char_width = std::max(0, setting_number(rt, "VIDEO", "LARGURALETRA", 0));
+  if (c.char_height <= 0) c.char_height = std::max(0, setting_number(rt, "VIDEO", "ALTURALETRA", 0));
+  if (c.font_weight <= 0) c.font_weight = setting_number(rt, "VIDEO", "PESOLETRA", 700);
+}
+
+void send_palette(Runtime& rt, platform::Window& w) {
+  platform::Rgb colours[16];
+  for (int code = 0; code < 16; ++code) {
+    const uint8_t index = rt.console.colour_table[code];
+    colours[code] = index < 16 ? kPalette[index] : platform::Rgb{};
+  }
+  w.set_palette(colours);
+}
+
+void draw_cells(Runtime& rt, int row, int begin, int end) {
+  if (begin >= end) return;
+  if (platform::Window* w = live_window(rt)) {
+    const ConsoleState& c = rt.console;
+    w->invalidate(c.window_top + row, c.window_left + begin, c.window_left + end);
+  }
+}
+
+void fill_row(ConsoleState& c, int row, int from_column) {
+  for (int col = from_column; col < window_width(c); ++col) {
+    c.chars[cell(c, col, row)] = ' ';
+    c.attrs[cell(c, col, row)] = c.attribute;
+  }
+}
+
+void scroll_up(Runtime& rt) {
+  ConsoleState& c = rt.console;
+  for (int row = 0; row + 1 < window_height(c); ++row) {
+    std::copy_n(c.chars.begin() + cell(c, 0, row + 1), window_width(c), c.chars.begin() + cell(c, 0, row));
+    std::copy_n(c.attrs.begin() + cell(c, 0, row + 1), window_width(c), c.attrs.begin() + cell(c, 0, row));
+  }
+  fill_row(c, window_height(c) - 1, 0);
+  if (platform::Window* w = live_window(rt)) w->scrolled_up(c.fast_scrolling && c.focused);
+}
+
+// The cells of the cursor row that a write has changed, drawn when the
+// write ends or the cursor leaves the row.
+struct DirtyRange {
+  int begin = kConsoleColumns;
+  int end = 0;
+  void touch(int column) {
+    begin = std::min(begin, column);
+    end = std::max(end, column + 1);
+  }
+};
+
+void new_line(Runtime& rt, DirtyRange& dirty) {
+  ConsoleState& c = rt.console;
+  draw_cells(rt, c.cursor_row, dirty.begin, dirty.end);
+  dirty = DirtyRange{};
+  if (++c.cursor_row >= window_height(c)) {
+    c.cursor_row = window_height(c) - 1;
+    scroll_up(rt);
+  }
+}
+
+void wait_for_event(Runtime& rt, int timeout_ms, bool key_wanted) {
+  platform::Window* w = window_of(rt);
+  if (w == nullptr) return;
+  w->note_key_queue(rt.console.key_count);
+  w->wait(timeout_ms, key_wanted);
+  pump_all_messages(rt);
+}
+
+// The program waits for a key that will never come (scripted keys ran out,
+// or there is no keyboard at all): end as if the window had been closed.
+[[noreturn]] void end_without_input(Runtime& rt) {
+  if (rt.exit_status != 1) rt.exit_status = 3;
+  console_terminate(rt);
+}
+
+std::unique_ptr<platform::Clock> fallback_clock() { return platform::create_posix_clock(); }
+
+platform::LocalTime local_time(Runtime& rt) {
+  if (rt.platform && rt.platform->clock) return rt.platform->clock->local_time();
+  return fallback_clock()->local_time();
+}
+
+}  // namespace
+
+ConsoleState::ConsoleState() {
+  chars.fill(' ');
+  attrs.fill(0x0F);
+  std::iota(colour_table.begin(), colour_table.end(), 0);
+}
+
+void console_module_start(Runtime& rt, std::string_view program_path) {
+  rt.console = ConsoleState{};
+  rt.console.title = std::string(program_path.substr(0, 80));
+}
+
+void ensure_console_window(Runtime& rt) {
+  ConsoleState& c = rt.console;
+  if (c.created || c.ended) return;
+  // Marked first: creation sounds the braille signal, which pumps.
+  c.created = true;
+  read_video_settings(rt);
+  c.chars.fill(' ');
+  c.attrs.fill(c.attribute);
+  if (platform::Window* w = window_of(rt)) {
+    w->attach_grid(c.chars.data(), c.attrs.data(), kConsoleColumns, kConsoleRows);
+    send_palette(rt, *w);
+    platform::WindowSettings settings;
+    settings.font_face = c.font_face;
+    settings.char_width = c.char_width;
+    settings.char_height = c.char_height;
+    settings.weight = c.font_weight;
+    settings.maximized = c.show_maximized;
+    settings.title = c.title;
+    if (w->create(settings)) w->repaint_all();
+  }
+  set_braille_mode(rt, c.configured_braille_mode);
+}
+
+void console_write(Runtime& rt, std::string_view text) {
+  ensure_console_window(rt);
+  ConsoleState& c = rt.console;
+  DirtyRange dirty;
+  for (const char ch : text) {
+    const auto byte = static_cast<uint8_t>(ch);
+    switch (byte) {
+      case 7:
+        transcript_add(rt.transcript, "beep", "");
+        if (platform::Window* w = live_window(rt)) w->beep();
+        break;
+      case 8:
+        if (c.cursor_column > 0) {
+          --c.cursor_column;
+          c.chars[cell(c, c.cursor_column, c.cursor_row)] = ' ';
+          c.attrs[cell(c, c.cursor_column, c.cursor_row)] = c.attribute;
+          dirty.touch(c.cursor_column);
+        }
+        break;
+      case 10:
+        new_line(rt, dirty);
+        c.cursor_column = 0;
+        break;
+      case 13:
+        c.cursor_column = 0;
+        break;
+      default:
+        if (byte < 32) break;  // tab and the other control bytes write nothing
+        if (c.cursor_column >= window_width(c)) {
+          c.cursor_column = 0;
+          new_line(rt, dirty);
+        }
+        c.chars[cell(c, c.cursor_column, c.cursor_row)] = byte;
+        c.attrs[cell(c, c.cursor_column, c.cursor_row)] = c.attribute;
+        dirty.touch(c.cursor_column);
+        ++c.cursor_column;
+        break;
+    }
+  }
+  draw_cells(rt, c.cursor_row, dirty.begin, dirty.end);
+}
+
+void console_write_char(Runtime& rt, char ch) { console_write(rt, std::string_view(&ch, 1)); }
+
+void console_output(Runtime& rt, std::string_view text) {
+  console_write(rt, text);
+  console_key_waiting(rt);
+}
+
+bool console_key_waiting(Runtime& rt) {
+  ensure_console_window(rt);
+  pump_all_messages(rt);
+  return rt.console.key_count > 0;
+}
+
+uint8_t console_read_key(Runtime& rt) {
+  ConsoleState& c = rt.console;
+  if (!console_key_waiting(rt)) {
+    if (window_of(rt) == nullptr) end_without_input(rt);
+    c.reader_waiting = true;
+    console_update_caret(rt);
+    while (!console_key_waiting(rt)) wait_for_event(rt, -1, true);
+    c.reader_waiting = false;
+    console_update_caret(rt);
+  }
+  return key_queue_pop(c);
+}
+
+std::string console_read_line(Runtime& rt, int capacity) {
+  std::string line;
+  for (;;) {
+    const uint8_t key = console_read_key(rt);
+    if (key == 13) break;
+    if (key == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        console_write(rt, "\b");
+      }
+    } else if (key >= 32 && static_cast<int>(line.size()) < capacity - 2) {
+      // The 0 of an extended key is skipped, its code taken as a character.
+      line += static_cast<char>(key);
+      console_write_char(rt, static_cast<char>(key));
+    }
+  }
+  line += "\r\n";
+  console_write(rt, "\r\n");
+  return line;
+}
+
+void console_goto(Runtime& rt, int column, int row) {
+  ConsoleState& c = rt.console;
+  c.cursor_column = std::clamp(column, 1, window_width(c)) - 1;
+  c.cursor_row = std::clamp(row, 1, window_height(c)) - 1;
+}
+
+int console_column(Runtime& rt) { return rt.console.cursor_column + 1; }
+int console_row(Runtime& rt) { return rt.console.cursor_row + 1; }
+
+void console_clear(Runtime& rt) {
+  ensure_console_window(rt);
+  ConsoleState& c = rt.console;
+  for (int row = 0; row < window_height(c); ++row) fill_row(c, row, 0);
+  c.cursor_column = 0;
+  c.cursor_row = 0;
+  if (platform::Window* w = live_window(rt)) w->repaint_all();
+}
+
+void console_clear_to_line_end(Runtime& rt) {
+  ensure_console_window(rt);
+  ConsoleState& c = rt.console;
+  fill_row(c, c.cursor_row, c.cursor_column);
+  draw_cells(rt, c.cursor_row, c.cursor_column, window_width(c));
+}
+
+void console_set_foreground(Runtime& rt, int colour) {
+  ensure_console_window(rt);
+  ConsoleState& c = rt.console;
+  if (c.colours_changeable) c.attribute = static_cast<uint8_t>((c.attribute & 0xF0) | (colour & 0x0F));
+}
+
+void console_set_background(Runtime& rt, int colour) {
+  ensure_console_window(rt);
+  ConsoleState& c = rt.console;
+  if (c.colours_changeable) c.attribute = static_cast<uint8_t>((c.attribute & 0x0F) | ((colour & 0x0F) << 4));
+}
+
+uint8_t console_attribute(const Runtime& rt) { return rt.console.attribute; }
+void console_set_attribute(Runtime& rt, uint8_t attribute) { rt.console.attribute = attribute; }
+
+void console_set_title(Runtime& rt, std::string_view title) {
+  rt.console.title = std::string(title);
+  if (platform::Window* w = live_window(rt)) w->set_title(title);
+}
+
+void console_show(Runtime& rt, int show_state) {
+  if (platform::Window* w = live_window(rt)) w->show(static_cast<platform::ShowState>(show_state));
+}
+
+void console_dispatch_event(Runtime& rt, const Event& e) {
+  if (rt.console.detached) return;
+  switch (e.type) {
+    case EventType::KeyDown:
+    case EventType::KeyUp:
+    case EventType::Char:
+    case EventType::MouseButton:
+    case EventType::MouseWheel:
+    case EventType::FocusGained:
+    case EventType::FocusLost:
+      console_handle_input(rt, e);
+      break;
+    case EventType::Expose:
+    case EventType::Resize:
+      if (platform::Window* w = live_window(rt)) w->repaint_all();
+      break;
+    case EventType::Close:
+      console_terminate(rt);
+    case EventType::InputExhausted:
+      end_without_input(rt);
+    case EventType::AudioBlockDone:
+      if (rt.console.wave_done_handler) rt.console.wave_done_handler(e.tag);
+      break;
+    case EventType::Wake:
+    case EventType::None:
+      break;
+  }
+}
+
+void pump_all_messages(Runtime& rt) {
+  platform::Window* w = window_of(rt);
+  if (w == nullptr) return;
+  w->pump(rt.platform->events);
+  Event e;
+  while (rt.platform->events.pop(e)) console_dispatch_event(rt, e);
+}
+
+// One queue serves the window and the rest of the thread alike.
+void pump_console_messages(Runtime& rt) { pump_all_messages(rt); }
+
+void console_wait_event(Runtime& rt, int timeout_ms) { wait_for_event(rt, timeout_ms, false); }
+
+uint64_t console_now_ms(Runtime& rt) {
+  return rt.platform && rt.platform->clock ? rt.platform->clock->now_ms() : 0;
+}
+
+void delay_pumping(Runtime& rt, uint16_t milliseconds) {
+  if (window_of(rt) != nullptr && milliseconds > 0) {
+    platform::Clock& clock = *rt.platform->clock;
+    const uint64_t deadline = clock.now_ms() + milliseconds;
+    for (uint64_t now = clock.now_ms(); now < deadline; now = clock.now_ms()) {
+      wait_for_event(rt, static_cast<int>(deadline - now), false);
+    }
+  }
+  pump_all_messages(rt);
+  pump_console_messages(rt);
+}
+
+void console_terminate(Runtime& rt) {
+  ConsoleState& c = rt.console;
+  c.ended = true;
+  c.key_count = 0;
+  if (platform::Window* w = live_window(rt)) {
+    if (c.caret_shown) w->set_caret(false, 0, 0);
+    w->destroy();
+  }
+  c.caret_shown = false;
+  c.created = false;
+  c.detached = true;
+  terminate_program(rt);
+}
+
+void console_normal_end(Runtime& rt) {
+  ConsoleState& c = rt.console;
+  if (platform::Window* w = live_window(rt)) w->set_title("Programa terminado");
+  c.break_check = false;
+  c.detached = true;
+  c.ended = true;
+}
+
+DateParts get_date_parts(Runtime& rt) {
+  const platform::LocalTime t = local_time(rt);
+  return {t.year, t.month, t.day, t.day_of_week};
+}
+
+TimeParts get_time_parts(Runtime& rt) {
+  const platform::LocalTime t = local_time(rt);
+  return {t.hour, t.minute, t.second, t.millisecond / 10};
+}
+
+uint8_t console_char_at(const Runtime& rt, int column, int row) {
+  if (column < 1 || column > kConsoleColumns || row < 1 || row > kConsoleRows) return 0;
+  return rt.console.chars[static_cast<size_t>((row - 1) * kConsoleColumns + column - 1)];
+}
+
+uint8_t console_attr_at(const Runtime& rt, int column, int row) {
+  if (column < 1 || column > kConsoleColumns || row < 1 || row > kConsoleRows) return 0;
+  return rt.console.attrs[static_cast<size_t>((row - 1) * kConsoleColumns + column - 1)];
+}
+
+std::string console_screen_text(const Runtime& rt) {
+  std::string out;
+  for (int row = 0; row < kConsoleRows; ++row) {
+    std::string_view line(reinterpret_cast<const char*>(rt.console.chars.data()) + row * kConsoleColumns,
+                          kConsoleColumns);
+    const size_t last = line.find_last_not_of(' ');
+    line = last == std::string_view::npos ? std::string_view{} : line.substr(0, last + 1);
+    out += cp1252_to_utf8(line);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace cantoria

@@ -1,0 +1,214 @@
+#include "console/keys.h"
+
+#include <algorithm>
+
+#include "console/braille.h"
+#include "console/console.h"
+#include "runtime/runtime.h"
+
+namespace cantoria {
+namespace {
+
+using platform::Event;
+using platform::EventType;
+namespace vk = platform::vk;
+
+struct ExtendedKey {
+  uint16_t vk;
+  uint8_t plain;
+  uint8_t control;
+};
+
+// PC key codes of the keys that queue 0 and a code. F11 and F12 keep the
+// codes 69 and 70 that scripts have always seen.
+constexpr ExtendedKey kExtendedKeys[] = {
+    {vk::kF1, 59, 94},       {vk::kF1 + 1, 60, 95},  {vk::kF1 + 2, 61, 96},   {vk::kF1 + 3, 62, 97},
+    {vk::kF1 + 4, 63, 98},   {vk::kF1 + 5, 64, 99},  {vk::kF1 + 6, 65, 100},  {vk::kF1 + 7, 66, 101},
+    {vk::kF1 + 8, 67, 102},  {vk::kF10, 68, 103},    {vk::kF11, 69, 104},     {vk::kF12, 70, 105},
+    {vk::kInsert, 82, 255},  {vk::kDelete, 83, 83},  {vk::kHome, 71, 119},    {vk::kEnd, 79, 117},
+    {vk::kPrior, 73, 132},   {vk::kNext, 81, 118},   {vk::kUp, 72, 113},      {vk::kDown, 80, 114},
+    {vk::kLeft, 75, 115},    {vk::kRight, 77, 116},
+};
+constexpr uint8_t kShiftInsertCode = 254;
+
+// Alt codes of A..Z, then of the digits 0..9.
+constexpr uint8_t kAltLetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr uint8_t kAltDigitCodes[10] = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
+
+bool held(const Event& e, uint8_t modifier) { return (e.mods & modifier) != 0; }
+
+// Keys the system keeps for itself (Alt without Control: Alt+F4, Alt+Space,
+// menu access; F10 the menu key). Of those only Alt+Left and Alt+Right
+// reach the console.
+bool reaches_console(const Event& e) {
+  const bool system_key = e.system || e.vk == vk::kF10 ||
+                          (held(e, platform::kModAlt) && !held(e, platform::kModControl));
+  if (!system_key) return true;
+  return e.vk != vk::kF10 && (e.vk == vk::kLeft || e.vk == vk::kRight);
+}
+
+void push_bytes(ConsoleState& c, uint8_t a) { key_queue_push(c, &a, 1); }
+
+void push_extended(ConsoleState& c, uint8_t code) {
+  const uint8_t bytes[2] = {0, code};
+  key_queue_push(c, bytes, 2);
+}
+
+void handle_key_down(Runtime& rt, const Event& e) {
+  ConsoleState& c = rt.console;
+  if (!reaches_console(e)) return;
+  if (e.vk == vk::kCancel && c.break_check) console_terminate(rt);
+
+  if (held(e, platform::kModAlt)) {
+    if (held(e, platform::kModControl) && e.vk == vk::kF12) {
+      set_braille_mode(rt, 0);
+      return;
+    }
+    if (held(e, platform::kModControl) && e.vk == vk::kF11) {
+      set_braille_mode(rt, braille_mode(rt) + 1);  // 3 counts as 1: the modes cycle 1, 2, 1
+      return;
+    }
+    if (const uint8_t code = alt_key_code(e.vk)) {
+      push_extended(c, code);
+      return;
+    }
+  }
+
+  if (!held(e, platform::kModControl) && braille_mode(rt) != 0 && braille_key_event(rt, e)) return;
+
+  const uint8_t code =
+      extended_key_code(e.vk, held(e, platform::kModControl), held(e, platform::kModShift));
+  if (code != 0) push_extended(c, code);
+  // Other keys queue nothing here: their characters come as Char events.
+}
+
+void handle_char(Runtime& rt, const Event& e) {
+  ConsoleState& c = rt.console;
+  // Alt without Control makes a system character (menu access), not input.
+  if (held(e, platform::kModAlt) && !held(e, platform::kModControl)) return;
+  const uint8_t ch = e.ch;
+  const int mode = braille_mode(rt);
+  if ((mode == 1 || mode == 2) &&
+      (ch == ' ' || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) {
+    return;  // the braille chords type these
+  }
+  const bool control = held(e, platform::kModControl);
+  uint8_t byte = ch;
+  if (ch == 8 && control) byte = 127;
+  if (ch == 13 && control) byte = 10;
+  push_bytes(c, byte);
+}
+
+// A click that brought the window to the front only activates it.
+bool swallowed(ConsoleState& c) {
+  if (!c.swallow_next_click) return false;
+  c.swallow_next_click = false;
+  return true;
+}
+
+void handle_mouse_button(Runtime& rt, const Event& e) {
+  ConsoleState& c = rt.console;
+  if (swallowed(c)) return;
+  switch (e.button) {
+    case 1:
+      push_bytes(c, 13);
+      break;
+    case 2:
+      push_bytes(c, 27);
+      break;
+    case 3:
+      push_extended(c, 67);  // as F9
+      break;
+    default:
+      break;
+  }
+}
+
+void handle_wheel(Runtime& rt, const Event& e) {
+  if (e.wheel == 0) return;
+  ConsoleState& c = rt.console;
+  if (swallowed(c)) return;
+  push_extended(c, e.wheel > 0 ? 72 : 80);  // as Up or Down
+}
+
+void update_caret(Runtime& rt) {
+  ConsoleState& c = rt.console;
+  const bool visible = c.reader_waiting && c.focused;
+  if (visible == c.caret_shown) return;
+  c.caret_shown = visible;
+  if (rt.platform && rt.platform->window) {
+    const int column = std::min(c.window_left + c.cursor_column, c.window_right);
+    rt.platform->window->set_caret(visible, column, c.window_top + c.cursor_row);
+  }
+}
+
+}  // namespace
+
+bool key_queue_push(ConsoleState& c, const uint8_t* bytes, int count) {
+  if (c.key_count + count > kKeyQueueSize) return false;
+  std::copy(bytes, bytes + count, c.keys.begin() + c.key_count);
+  c.key_count += count;
+  return true;
+}
+
+uint8_t key_queue_pop(ConsoleState& c) {
+  const uint8_t first = c.keys[0];
+  std::copy(c.keys.begin() + 1, c.keys.begin() + c.key_count, c.keys.begin());
+  --c.key_count;
+  return first;
+}
+
+uint8_t extended_key_code(uint16_t key, bool control, bool shift) {
+  for (const ExtendedKey& k : kExtendedKeys) {
+    if (k.vk != key) continue;
+    if (control) return k.control;
+    if (shift && key == vk::kInsert) return kShiftInsertCode;
+    return k.plain;
+  }
+  return 0;
+}
+
+uint8_t alt_key_code(uint16_t key) {
+  if (key >= 'A' && key <= 'Z') return kAltLetterCodes[key - 'A'];
+  if (key >= '0' && key <= '9') return kAltDigitCodes[key - '0'];
+  return 0;
+}
+
+void console_handle_input(Runtime& rt, const Event& e) {
+  ConsoleState& c = rt.console;
+  switch (e.type) {
+    case EventType::KeyDown:
+      handle_key_down(rt, e);
+      break;
+    case EventType::KeyUp:
+      // The braille logic ends a chord on key-up and resets its prefixes.
+      if (braille_mode(rt) != 0) braille_key_event(rt, e);
+      break;
+    case EventType::Char:
+      handle_char(rt, e);
+      break;
+    case EventType::MouseButton:
+      handle_mouse_button(rt, e);
+      break;
+    case EventType::MouseWheel:
+      handle_wheel(rt, e);
+      break;
+    case EventType::FocusGained:
+      c.focused = true;
+      if (e.buttons_down) c.swallow_next_click = true;
+      update_caret(rt);
+      break;
+    case EventType::FocusLost:
+      c.focused = false;
+      c.swallow_next_click = false;
+      update_caret(rt);
+      break;
+    default:
+      break;
+  }
+}
+
+void console_update_caret(Runtime& rt) { update_caret(rt); }
+
+}  // namespace cantoria

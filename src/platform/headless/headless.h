@@ -1,0 +1,151 @@
+// The headless backend: no screen, no sound device, keys typed from a
+// script, and a clock that is virtual (--fast-clock) or real.
+//
+// It is asked for by name only (tests and the runner's --headless). Every
+// service records what it was asked to do so tests can look at it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace cantoria::platform {
+
+inline constexpr uint64_t kNoDeadline = UINT64_MAX;
+
+// Virtual time starts at 0 ms. With `fast` every wait jumps to its end at
+// once and the local time starts at a fixed moment (Friday 2024-03-01
+// 10:00:00), so runs are repeatable; otherwise time is the real monotonic
+// clock and the real local time.
+//
+// Time listeners are how simulated devices (the capture audio sink) act on
+// elapsed time without a thread: the window's wait calls each listener with
+// the current time; the listener posts what became due and returns its next
+// deadline (kNoDeadline for none), which bounds the wait.
+class HeadlessClock : public Clock {
+ public:
+  using Listener = std::function<uint64_t(uint64_t now_ms)>;
+
+  explicit HeadlessClock(bool fast);
+  uint64_t now_ms() override;
+  LocalTime local_time() override;
+  void sleep_ms(uint32_t ms) override;
+
+  bool fast() const { return fast_; }
+  // Moves virtual time forward to `ms` (fast clock only; never backwards).
+  void advance_to(uint64_t ms);
+
+  int add_listener(Listener listener);
+  void remove_listener(int id);
+  // Calls every listener with the current time; returns the earliest deadline.
+  uint64_t run_listeners();
+
+ private:
+  bool fast_;
+  uint64_t virtual_ms_ = 0;
+  uint64_t real_start_ms_ = 0;
+  int next_id_ = 1;
+  std::vector<std::pair<int, Listener>> listeners_;
+};
+
+// The window: holds no pixels, types the scripted keys and records the
+// title, the show state, the caret and the beeps.
+//
+// Key rule: a scripted key (all its events at once) is posted at a wait
+// when the program blocks for a key, or at any other wait when the console
+// reported an empty key queue just before it. So the program sees the next
+// key only after it has waited at least once since the previous key was
+// taken. When the program blocks for a key and none is left, InputExhausted
+// is posted once. Alt+F4 also posts Close, as the system would.
+class HeadlessWindow : public Window {
+ public:
+  HeadlessWindow(EventQueue& events, HeadlessClock& clock, std::vector<ScriptedKey> keys);
+
+  bool create(const WindowSettings& settings) override;
+  bool created() const override { return created_; }
+  void destroy() override { created_ = false; }
+  void attach_grid(const uint8_t*, const uint8_t*, int, int) override {}
+  void set_palette(const Rgb colours[16]) override;
+  void invalidate(int, int, int) override {}
+  void scrolled_up(bool) override {}
+  void repaint_all() override {}
+  void set_caret(bool visible, int column, int row) override;
+  void set_title(std::string_view title_cp1252) override { title_ = title_cp1252; }
+  void show(ShowState state) override { show_state_ = state; }
+  bool focused() const override { return focused_; }
+  uintptr_t native_handle() const override { return 0; }
+  void beep() override { ++beeps_; }
+  void set_overlay(const Picture* picture, int x, int y) override;
+  void set_magnifier_band(const MagnifierBand* band) override;
+  uint8_t modifiers_now() const override { return modifiers_; }
+  void work_area(int& width, int& height) const override;
+
+  void pump(EventQueue&) override {}
+  void wait(int timeout_ms, bool key_wanted) override;
+  void wake() override;
+  void note_key_queue(int bytes_queued) override { queued_bytes_ = bytes_queued; }
+
+  // What tests look at.
+  const WindowSettings& settings() const { return settings_; }
+  const std::string& title() const { return title_; }
+  ShowState show_state() const { return show_state_; }
+  bool caret_visible() const { return caret_visible_; }
+  int caret_column() const { return caret_column_; }
+  int caret_row() const { return caret_row_; }
+  int beeps() const { return beeps_; }
+  size_t keys_left() const { return keys_.size() - next_key_; }
+  bool has_overlay() const { return overlay_; }
+  const Rgb* palette() const { return palette_; }
+
+ private:
+  void deliver_next_key();
+  // Real-time wait for wake() or the deadline (kNoDeadline: until wake()).
+  void block_until(uint64_t deadline_ms);
+
+  EventQueue& events_;
+  HeadlessClock& clock_;
+  std::vector<ScriptedKey> keys_;
+  size_t next_key_ = 0;
+  bool exhausted_posted_ = false;
+  int queued_bytes_ = 0;
+  uint8_t modifiers_ = 0;
+
+  bool created_ = false;
+  bool focused_ = false;
+  WindowSettings settings_;
+  std::string title_;
+  ShowState show_state_ = ShowState::Hidden;
+  bool caret_visible_ = false;
+  int caret_column_ = 0, caret_row_ = 0;
+  int beeps_ = 0;
+  bool overlay_ = false;
+  Rgb palette_[16];
+
+  // Shared with the threads that call wake().
+  std::mutex mutex_;
+  std::condition_variable woken_cv_;
+  bool woken_ = false;
+};
+
+// Clipboard text kept in memory (UTF-8).
+class MemoryClipboard : public Clipboard {
+ public:
+  bool get_text(std::string& utf8) override {
+    utf8 = text_;
+    return true;
+  }
+  bool set_text(std::string_view utf8) override {
+    text_ = utf8;
+    return true;
+  }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace cantoria::platform

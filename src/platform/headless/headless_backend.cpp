@@ -1,0 +1,234 @@
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "platform/backends.h"
+#include "platform/headless/headless.h"
+
+namespace cantoria::platform {
+namespace {
+
+uint64_t steady_ms() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Friday 2024-03-01 10:00:00, the moment a fast-clock run starts.
+constexpr int64_t kFastClockEpoch = 1709287200;
+
+LocalTime broken_down(int64_t seconds, int millisecond) {
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  LocalTime lt;
+  lt.year = tm.tm_year + 1900;
+  lt.month = tm.tm_mon + 1;
+  lt.day = tm.tm_mday;
+  lt.day_of_week = tm.tm_wday;
+  lt.hour = tm.tm_hour;
+  lt.minute = tm.tm_min;
+  lt.second = tm.tm_sec;
+  lt.millisecond = millisecond;
+  return lt;
+}
+
+bool is_alt_f4(const ScriptedKey& key) {
+  return std::any_of(key.begin(), key.end(), [](const Event& e) {
+    return e.type == EventType::KeyDown && e.vk == vk::kF1 + 3 && (e.mods & kModAlt) && !(e.mods & kModControl);
+  });
+}
+
+class UnknownSystem : public System {
+ public:
+  bool power_status(int& percent, bool& on_mains) override {
+    percent = -1;
+    on_mains = true;
+    return false;
+  }
+};
+
+}  // namespace
+
+// ---- clock ----
+
+HeadlessClock::HeadlessClock(bool fast) : fast_(fast), real_start_ms_(steady_ms()) {}
+
+uint64_t HeadlessClock::now_ms() { return fast_ ? virtual_ms_ : steady_ms() - real_start_ms_; }
+
+LocalTime HeadlessClock::local_time() {
+  if (!fast_) return create_posix_clock()->local_time();
+  return broken_down(kFastClockEpoch + static_cast<int64_t>(virtual_ms_ / 1000),
+                     static_cast<int>(virtual_ms_ % 1000));
+}
+
+void HeadlessClock::sleep_ms(uint32_t ms) {
+  if (fast_) {
+    virtual_ms_ += ms;
+    return;
+  }
+  const uint64_t end = steady_ms() + ms;
+  for (uint64_t now = steady_ms(); now < end; now = steady_ms()) {
+    const uint64_t left = end - now;
+    struct timespec ts {
+      static_cast<time_t>(left / 1000), static_cast<long>((left % 1000) * 1000000)
+    };
+    nanosleep(&ts, nullptr);
+  }
+}
+
+void HeadlessClock::advance_to(uint64_t ms) {
+  if (fast_ && ms > virtual_ms_) virtual_ms_ = ms;
+}
+
+int HeadlessClock::add_listener(Listener listener) {
+  listeners_.emplace_back(next_id_, std::move(listener));
+  return next_id_++;
+}
+
+void HeadlessClock::remove_listener(int id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+uint64_t HeadlessClock::run_listeners() {
+  uint64_t earliest = kNoDeadline;
+  const uint64_t now = now_ms();
+  // A listener may remove itself while it runs; walk a copy of the ids.
+  std::vector<int> ids;
+  for (const auto& entry : listeners_) ids.push_back(entry.first);
+  for (int id : ids) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const auto& e) { return e.first == id; });
+    if (it == listeners_.end()) continue;
+    auto listener = it->second;
+    earliest = std::min(earliest, listener(now));
+  }
+  return earliest;
+}
+
+// ---- window ----
+
+HeadlessWindow::HeadlessWindow(EventQueue& events, HeadlessClock& clock, std::vector<ScriptedKey> keys)
+    : events_(events), clock_(clock), keys_(std::move(keys)) {}
+
+bool HeadlessWindow::create(const WindowSettings& settings) {
+  settings_ = settings;
+  title_ = settings.title;
+  show_state_ = settings.maximized ? ShowState::Foreground : ShowState::Normal;
+  created_ = true;
+  focused_ = true;
+  // A new window gets the focus, as on a desktop.
+  Event focus;
+  focus.type = EventType::FocusGained;
+  events_.push(focus);
+  return true;
+}
+
+void HeadlessWindow::set_palette(const Rgb colours[16]) { std::copy(colours, colours + 16, palette_); }
+
+void HeadlessWindow::set_caret(bool visible, int column, int row) {
+  caret_visible_ = visible;
+  caret_column_ = column;
+  caret_row_ = row;
+}
+
+void HeadlessWindow::set_overlay(const Picture* picture, int, int) { overlay_ = picture != nullptr; }
+
+void HeadlessWindow::set_magnifier_band(const MagnifierBand*) {}
+
+void HeadlessWindow::work_area(int& width, int& height) const {
+  width = 1024;
+  height = 734;
+}
+
+void HeadlessWindow::deliver_next_key() {
+  const ScriptedKey& key = keys_[next_key_++];
+  for (const Event& e : key) {
+    if (e.type == EventType::KeyDown) modifiers_ = e.mods;
+    if (e.type == EventType::KeyUp) modifiers_ = 0;
+    if (e.type == EventType::FocusGained) focused_ = true;
+    if (e.type == EventType::FocusLost) focused_ = false;
+    events_.push(e);
+  }
+  if (is_alt_f4(key)) {
+    Event close;
+    close.type = EventType::Close;
+    events_.push(close);
+  }
+}
+
+void HeadlessWindow::wait(int timeout_ms, bool key_wanted) {
+  uint64_t due = clock_.run_listeners();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (woken_) {
+      woken_ = false;
+      return;
+    }
+  }
+  if (!events_.empty()) return;
+
+  if (next_key_ < keys_.size() && (key_wanted || queued_bytes_ == 0)) {
+    deliver_next_key();
+    return;
+  }
+  if (key_wanted) {
+    if (!exhausted_posted_) {
+      exhausted_posted_ = true;
+      Event e;
+      e.type = EventType::InputExhausted;
+      events_.push(e);
+    }
+    return;
+  }
+
+  const uint64_t now = clock_.now_ms();
+  const uint64_t deadline = timeout_ms < 0 ? kNoDeadline : now + static_cast<uint64_t>(timeout_ms);
+  const uint64_t until = std::min(deadline, due);
+  if (clock_.fast() && until != kNoDeadline) {
+    clock_.advance_to(until);
+  } else {
+    // Real time, or nothing virtual to wait for: only another thread
+    // (wake) or the real deadline ends this wait.
+    block_until(until);
+  }
+  clock_.run_listeners();
+}
+
+void HeadlessWindow::block_until(uint64_t deadline_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (deadline_ms == kNoDeadline) {
+    woken_cv_.wait(lock, [this] { return woken_; });
+  } else {
+    const uint64_t now = clock_.now_ms();
+    const auto left = std::chrono::milliseconds(deadline_ms > now ? deadline_ms - now : 0);
+    woken_cv_.wait_for(lock, left, [this] { return woken_; });
+  }
+  woken_ = false;
+}
+
+void HeadlessWindow::wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+  }
+  woken_cv_.notify_all();
+}
+
+// ---- the platform ----
+
+std::unique_ptr<Clipboard> create_memory_clipboard() { return std::make_unique<MemoryClipboard>(); }
+
+std::unique_ptr<System> create_unknown_system() { return std::make_unique<UnknownSystem>(); }
+
+bool create_headless_platform(Platform& p, const PlatformOptions& options, std::string&) {
+  auto clock = std::make_unique<HeadlessClock>(options.fast_clock);
+  auto window = std::make_unique<HeadlessWindow>(p.events, *clock, options.scripted_keys);
+  p.caps.video = false;
+  p.audio = create_headless_audio(p.events, *window, *clock);
+  p.clock = std::move(clock);
+  p.window = std::move(window);
+  p.clipboard = create_memory_clipboard();
+  p.system = create_unknown_system();
+  return true;
+}
+
+}  // namespace cantoria::platform
