@@ -1,11 +1,104 @@
-// Interim: no diphone voice yet; loading succeeds.
 #include "speech/translator.h"
 
-namespace cantoria {
+#include <cstdio>
+#include <vector>
 
-int load_diphone_voice(Runtime&, int) { return 0; }
-void release_diphone_voice(Runtime&) {}
-std::string translate_to_phonetic(Runtime&, std::string_view text) { return std::string(text); }
-void speak_phonetic(Runtime&, std::string_view, bool) {}
+#include "console/config.h"
+#include "platform/file_paths.h"
+#include "runtime/runtime.h"
+#include "speech/front_end.h"
+
+namespace cantoria {
+namespace {
+
+std::string with_backslash(std::string dir) {
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+// The voice's folders are read from the configuration file as they stand;
+// a value written with the "@\" shorthands (as the shipped file does, to
+// point into the program's own folder) is expanded.
+std::string voice_folder_setting(Runtime& rt, std::string_view key) {
+  std::string value = read_config_raw(rt, "TRADUTOR", key, kConfigShortValue);
+  if (value.find('@') != std::string::npos) {
+    value = read_config_value(rt, "TRADUTOR", key).substr(0, kConfigShortValue);
+  }
+  return value;
+}
+
+bool read_whole_file(Runtime& rt, const std::string& windows_path, std::vector<uint8_t>& out) {
+  std::FILE* f = open_script_file(rt, windows_path, "rb");
+  if (!f) return false;
+  out.clear();
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + got);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+std::string_view as_text(const std::vector<uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+int load_diphone_voice(Runtime& rt, int /*speed*/) {
+  release_diphone_voice(rt);
+  TranslatorState& t = rt.translator;
+
+  const std::string letters = voice_folder_setting(rt, "DIRLETRAS");
+  if (letters.empty() || !script_dir_exists(rt, letters)) return 1;
+  t.letters_dir = with_backslash(letters);
+  rt.speech.diphone_letters_dir = t.letters_dir;
+
+  std::string diphones = voice_folder_setting(rt, "DIRDIFONES");
+  if (diphones.empty()) diphones = kDefaultDiphoneDir;
+  if (!script_dir_exists(rt, diphones)) return 1;
+  t.diphone_dir = with_backslash(diphones);
+
+  std::vector<uint8_t> bytes;
+  if (!read_whole_file(rt, t.diphone_dir + kDiphoneVoiceName + ".IND", bytes)) return 1;
+  t.units.index = diphone::parse_index(bytes.data(), bytes.size());
+  t.units.samples_file = open_script_file(rt, t.diphone_dir + kDiphoneVoiceName + ".DIF", "rb");
+  if (!t.units.samples_file) return 1;
+
+  if (!read_whole_file(rt, t.diphone_dir + kRuleFileName, bytes)) return 2;
+  t.rules_report = translator::parse_rules(as_text(bytes), t.rules);
+  if (!read_whole_file(rt, t.diphone_dir + kExceptionFileName, bytes)) return 2;
+  t.exceptions_report = translator::parse_exceptions(as_text(bytes), t.rules);
+
+  t.loaded = true;
+  return 0;
+}
+
+void release_diphone_voice(Runtime& rt) {
+  TranslatorState& t = rt.translator;
+  if (t.units.samples_file) std::fclose(t.units.samples_file);
+  t = TranslatorState{};
+}
+
+std::string translate_to_phonetic(Runtime& rt, std::string_view text) {
+  return translator::translate(rt.translator.rules, text);
+}
+
+void speak_phonetic(Runtime& rt, std::string_view transcription, bool no_pause) {
+  TranslatorState& t = rt.translator;
+  if (!t.loaded) return;
+  const SpeedSettings& speed = rt.config.speed;
+  const diphone::Timing timing{speed.unit_cut, speed.unit_min_kept, speed.word_gap};
+  diphone::AssemblyHooks hooks;
+  hooks.play = [&rt](const std::vector<uint8_t>& image) {
+    play_sound_image_and_wait(rt, image.data(), image.size());
+  };
+  hooks.letter_samples = [&rt, &t](std::string_view unit) {
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(rt, t.letters_dir + std::string(unit) + ".wav", bytes)) return bytes;
+    return diphone::wav_file_samples(bytes.data(), bytes.size());
+  };
+  diphone::speak_transcription(t.units, timing, hooks, transcription, no_pause);
+}
 
 }  // namespace cantoria
