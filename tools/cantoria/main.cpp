@@ -1,7 +1,270 @@
 // The cantoria runner: runs a script file with the runtime.
-#include <cstdio>
+//
+//   cantoria [--headless] [--fast-clock] [--keys TEXT | --keys-file FILE]
+//            [--screen FILE] [--transcript FILE] [--config FILE] SCRIPT [PARAM...]
+//
+// Exit status: 0 normal end, 1 a command failed, 2 the runner's own errors,
+// 3 the program waited for a key after the scripted keys ran out.
+#include <unistd.h>
 
-int main() {
-  std::fprintf(stderr, "cantoria: em construção\n");
-  return 2;
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/startup.h"
+#include "interpreter/interpreter.h"
+#include "platform/encoding.h"
+#include "platform/headless/key_notation.h"
+#include "runtime/runtime.h"
+
+namespace cantoria {
+namespace {
+
+constexpr int kExitRunnerError = 2;
+
+struct RunnerOptions {
+  bool headless = false;
+  bool fast_clock = false;
+  bool keys_given = false;
+  std::string keys;  // notation, UTF-8 or Windows-1252
+  std::string keys_file;
+  std::string screen_file;
+  std::string transcript_file;
+  std::string config_file;
+  std::string script;
+  std::vector<std::string> params;
+};
+
+// Messages are Windows-1252 in the program; the terminal reads UTF-8.
+void complain(const std::string& message_cp1252) {
+  std::fprintf(stderr, "cantoria: %s\n", cp1252_to_utf8(message_cp1252).c_str());
+}
+
+void print_usage(std::FILE* out) {
+  std::fputs(
+      "uso: cantoria [--headless] [--fast-clock] [--keys TEXTO | --keys-file ARQUIVO]\n"
+      "              [--screen ARQUIVO] [--transcript ARQUIVO] [--config ARQUIVO] SCRIPT [PARAM...]\n",
+      out);
+}
+
+bool read_file(const std::string& path, std::string& contents) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  contents = buffer.str();
+  return true;
+}
+
+// Options come first; the script's name ends them and the rest are its
+// parameters, whatever they look like.
+bool parse_arguments(int argc, char** argv, RunnerOptions& o, bool& help) {
+  int i = 1;
+  auto value = [&](const char* option, std::string& into) {
+    if (i + 1 >= argc) {
+      complain(std::string("falta o valor de ") + option);
+      return false;
+    }
+    into = argv[++i];
+    return true;
+  };
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--fast-clock") {
+      o.fast_clock = true;
+    } else if (arg == "--keys") {
+      if (!value("--keys", o.keys)) return false;
+      o.keys_given = true;
+    } else if (arg == "--keys-file") {
+      if (!value("--keys-file", o.keys_file)) return false;
+    } else if (arg == "--screen") {
+      if (!value("--screen", o.screen_file)) return false;
+    } else if (arg == "--transcript") {
+      if (!value("--transcript", o.transcript_file)) return false;
+    } else if (arg == "--config") {
+      if (!value("--config", o.config_file)) return false;
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
+      return true;
+    } else {
+      complain("opção desconhecida: " + utf8_to_cp1252(arg));
+      return false;
+    }
+  }
+  if (i >= argc) {
+    complain("falta o nome do script");
+    return false;
+  }
+  o.script = argv[i++];
+  for (; i < argc; ++i) o.params.emplace_back(argv[i]);
+  if (o.keys_given && !o.keys_file.empty()) {
+    complain("use --keys ou --keys-file, não os dois");
+    return false;
+  }
+  if (!o.headless && (o.keys_given || !o.keys_file.empty() || o.fast_clock)) {
+    complain("--keys, --keys-file e --fast-clock só valem com --headless");
+    return false;
+  }
+  return true;
+}
+
+// Text from the outside world becomes Windows-1252 when it is UTF-8.
+std::string to_cp1252(std::string_view text) {
+  return looks_like_utf8(text) ? utf8_to_cp1252(text) : std::string(text);
+}
+
+// One script line per physical line, CR LF or LF; a last line without a
+// line end counts, an empty file has no lines.
+bool load_script(const std::string& path, std::vector<std::string>& lines) {
+  std::string text;
+  if (!read_file(path, text) || std::filesystem::is_directory(path)) {
+    complain("não foi possível ler o script " + to_cp1252(path));
+    return false;
+  }
+  if (looks_like_utf8(text)) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // byte-order mark
+    text = utf8_to_cp1252(text);
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    const bool last = end == std::string::npos;
+    if (last) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (static_cast<int>(lines.size()) >= kMaxScriptLines) {
+      complain("o script " + to_cp1252(path) + " tem mais de " + std::to_string(kMaxScriptLines) +
+               " linhas; o limite é " + std::to_string(kMaxScriptLines));
+      return false;
+    }
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+bool write_file(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+  out.flush();
+  if (!out) {
+    complain("não foi possível gravar " + to_cp1252(path));
+    return false;
+  }
+  return true;
+}
+
+std::string transcript_text(const Transcript& t) {
+  std::string out;
+  for (const std::string& line : t.lines) {
+    out += cp1252_to_utf8(line);
+    out += '\n';
+  }
+  return out;
+}
+
+// Without --headless: the real window when a display is reachable, then the
+// terminal when both standard streams are terminals, else headless.
+std::unique_ptr<platform::Platform> choose_platform(const RunnerOptions& o, bool& fell_back) {
+  platform::PlatformOptions options;
+  options.fast_clock = o.fast_clock;
+  std::string error;
+  fell_back = false;
+  if (o.headless) {
+    options.backends = {"headless"};
+  } else {
+    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (display) options.backends.emplace_back("sdl");
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) options.backends.emplace_back("terminal");
+    if (!options.backends.empty()) {
+      if (auto p = platform::make_platform(options, error)) return p;
+    } else {
+      error = "sem tela gráfica nem terminal";
+    }
+    complain(error + "; executando sem janela (a tela final sai na saída padrão)");
+    options.backends = {"headless"};
+    fell_back = true;
+  }
+  if (!o.keys_file.empty() || o.keys_given) {
+    std::string keys = o.keys;
+    if (!o.keys_file.empty() && !read_file(o.keys_file, keys)) {
+      complain("não foi possível ler o arquivo de teclas " + to_cp1252(o.keys_file));
+      return nullptr;
+    }
+    if (!platform::parse_key_notation(keys, options.scripted_keys, error)) {
+      complain("teclas: " + error);
+      return nullptr;
+    }
+  }
+  auto p = platform::make_platform(options, error);
+  if (!p) complain(error);
+  return p;
+}
+
+std::string program_path(const char* argv0) {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return to_cp1252(ec ? std::string(argv0) : exe.string());
+}
+
+}  // namespace
+}  // namespace cantoria
+
+int main(int argc, char** argv) {
+  using namespace cantoria;
+  RunnerOptions options;
+  bool help = false;
+  if (!parse_arguments(argc, argv, options, help)) {
+    print_usage(stderr);
+    return kExitRunnerError;
+  }
+  if (help) {
+    print_usage(stdout);
+    return 0;
+  }
+  std::vector<std::string> lines;
+  if (!load_script(options.script, lines)) return kExitRunnerError;
+  if (!options.config_file.empty() && !std::filesystem::is_regular_file(options.config_file)) {
+    complain("arquivo de configuração não encontrado: " + to_cp1252(options.config_file));
+    return kExitRunnerError;
+  }
+
+  auto rt = std::make_unique<Runtime>();
+  bool fell_back = false;
+  rt->platform = choose_platform(options, fell_back);
+  if (!rt->platform) return kExitRunnerError;
+  rt->config_file_override = options.config_file;
+  for (const std::string& param : options.params) rt->params.push_back(to_cp1252(param));
+  rt->transcript.enabled = !options.transcript_file.empty();
+
+  // The files are written however the run ends: normally, by a failure,
+  // by a closed window or when the keys ran out.
+  Runtime& r = *rt;
+  r.exit_hooks.emplace_back([&r, options, fell_back] {
+    if (!options.screen_file.empty()) write_file(options.screen_file, console_screen_text(r));
+    if (!options.transcript_file.empty()) write_file(options.transcript_file, transcript_text(r.transcript));
+    if (fell_back) std::fputs(console_screen_text(r).c_str(), stdout);
+  });
+
+  console_module_start(r, program_path(argv[0]));
+  library_module_start(r);
+  interpreter_module_start(r);
+  start_interpreter(r, "cantoria");
+  for (size_t i = 0; i < lines.size(); ++i) add_script_line(r, lines[i], static_cast<int>(i + 1));
+  lines = {};
+  finish_run(r);
+  console_normal_end(r);
+  terminate_program(r);
 }
