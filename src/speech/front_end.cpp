@@ -1,52 +1,348 @@
-// Interim front-end: writes and records what would be said. The recorded
-// voice and the server path replace it.
 #include "speech/front_end.h"
 
+#include <random>
 #include <string>
 
 #include "console/console.h"
+#include "interpreter/scanner.h"
+#include "platform/file_paths.h"
 #include "runtime/runtime.h"
+#include "speech/numbers.h"
+#include "speech/server_switch.h"
+#include "speech/translator.h"
+#include "speech/wav_player.h"
 
 namespace cantoria {
+namespace {
 
-void speech_set_directories(Runtime&, std::string, std::string) {}
-void speech_set_server(Runtime&, bool, int) {}
+// Every speech wait sleeps on the event queue; a finished block, a key or a
+// stop wakes it earlier.
+constexpr int kWaitSliceMs = 20;
+// The translator takes at most this many characters of one run.
+constexpr size_t kMaxWordRun = 999;
 
-void speak(Runtime& rt, std::string_view text) { transcript_add(rt.transcript, "say", text); }
-bool speech_busy(Runtime&) { return false; }
-void stop_speech(Runtime& rt) { transcript_add(rt.transcript, "stop", ""); }
-void wait_while_speaking(Runtime&) {}
+bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+bool is_word_char(uint8_t c) { return c == ' ' || is_letter(c); }
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_pause_punctuation(uint8_t c) {
+  return c == '(' || c == ')' || c == ',' || c == '.' || c == ':' || c == ';';
+}
+
+std::string with_backslash(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  return dir;
+}
+
+// A character as the transcript shows it: printable ones as themselves,
+// others as "#" and their code, as the script language writes keys.
+std::string char_label(uint8_t code) {
+  if (code > 32 && code != 127) return std::string(1, char(code));
+  return "#" + std::to_string(code);
+}
+
+std::string message_path(Runtime& rt, std::string_view name) {
+  const std::string& dir = !name.empty() && name[0] == '_' ? rt.speech.letters_dir : rt.speech.message_dir;
+  return dir + std::string(name) + ".wav";
+}
+
+void make_click(SpeechState& s) {
+  if (s.click_made) return;
+  std::minstd_rand random(std::random_device{}());
+  std::uniform_int_distribution<int> noise(128, 187);
+  for (size_t i = 0; i < s.click.size(); ++i) s.click[i] = uint8_t(i < 64 ? noise(random) : 128);
+  s.click_made = true;
+}
+
+void wake_waiting_loop(Runtime& rt) {
+  if (rt.platform && rt.platform->window) rt.platform->window->wake();
+}
+
+// Saves a player setting and restores it when the sound is over.
+class SettingOff {
+ public:
+  explicit SettingOff(bool& setting) : setting_(setting), saved_(setting) { setting_ = false; }
+  ~SettingOff() { setting_ = saved_; }
+  SettingOff(const SettingOff&) = delete;
+  SettingOff& operator=(const SettingOff&) = delete;
+
+ private:
+  bool& setting_;
+  bool saved_;
+};
+
+void speak_word_run(Runtime& rt, std::string_view run) {
+  if (to_upper(run) == "WWW") {
+    spell(rt, run);
+    return;
+  }
+  // A run of blanks alone has nothing to say.
+  const std::string_view words = trim(run);
+  if (words.empty()) return;
+  transcript_add(rt.transcript, "word", words);
+  const std::string phonetic = translate_to_phonetic(rt, run.substr(0, kMaxWordRun));
+  speak_phonetic(rt, phonetic, false);
+}
+
+void speak_number_run(Runtime& rt, std::string_view run) {
+  // Long runs (telephone numbers, codes) and runs with hyphens are clearer
+  // digit by digit.
+  if (run.find('-') != std::string_view::npos || run.size() >= 7) {
+    spell(rt, run);
+    return;
+  }
+  uint64_t value = 0;
+  for (char c : run) value = value * 10 + uint64_t(c - '0');
+  say_recorded_words(rt, recorded_number_words(value), false);
+}
+
+// The recorded path of speak.
+void speak_recorded(Runtime& rt, std::string_view text) {
+  SpeechState& s = rt.speech;
+  std::string t(text);
+  t += ' ';
+  s.abort = false;
+  uint8_t previous_other = ' ';
+  int repeats = 0;
+  size_t i = 0;
+  while (!s.abort && i < t.size()) {
+    if (console_key_waiting(rt)) {
+      stop_speech(rt);
+      break;
+    }
+    // Every leading zero is said on its own: "007" is zero, zero, seven.
+    while (i < t.size() && t[i] == '0') {
+      play_message(rt, "_zero");
+      ++i;
+    }
+    if (i >= t.size()) break;
+    uint8_t c = uint8_t(t[i]);
+    if (c >= '1' && c <= '9') {
+      size_t j = i;
+      while (j < t.size() && (is_digit(uint8_t(t[j])) || t[j] == '-')) ++j;
+      speak_number_run(rt, std::string_view(t).substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (is_word_char(c)) {
+      size_t j = i;
+      while (j < t.size() && is_word_char(uint8_t(t[j]))) ++j;
+      speak_word_run(rt, std::string_view(t).substr(i, j - i));
+      i = j;
+      // Two words joined by a hyphen flow as one, without the hyphen's sound.
+      if (i + 1 < t.size() && t[i] == '-' && is_letter(uint8_t(t[i + 1]))) ++i;
+      continue;
+    }
+    // The fifth and every further repetition of a character in a row
+    // ("=====") is a click instead of its sound.
+    if (c == previous_other) {
+      if (++repeats > 3) {
+        click_sound(rt);
+        c = ' ';
+      }
+    } else {
+      previous_other = c;
+      repeats = 0;
+    }
+    const std::string_view rest = std::string_view(t).substr(i);
+    if (rest[0] == '-') {
+      const uint8_t next = rest.size() >= 3 ? uint8_t(rest[1]) : ' ';
+      if (next == ' ' || next == '-') {
+        punctuation_pause(rt, rest);
+      } else if (is_digit(next)) {
+        play_message(rt, "_MENOS");
+      } else {
+        say_char(rt, '-');
+      }
+    } else if (rest.starts_with("://")) {
+      spell(rt, ":");
+    } else if (c == 9 || c == 10 || c == 13 || c == ' ') {
+      // Silent.
+    } else if (is_pause_punctuation(c)) {
+      punctuation_pause(rt, rest);
+    } else if (!console_key_waiting(rt)) {
+      say_char(rt, c);
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+void speech_set_directories(Runtime& rt, std::string message_dir, std::string letters_dir) {
+  rt.speech.message_dir = with_backslash(std::move(message_dir));
+  rt.speech.letters_dir = with_backslash(std::move(letters_dir));
+  // Character sounds, dial tones and number words come from the folder the
+  // diphone voice loader read (the same setting); it fills it when it loads.
+  if (rt.speech.diphone_letters_dir.empty()) rt.speech.diphone_letters_dir = rt.speech.letters_dir;
+}
+
+void speech_set_server(Runtime& rt, bool active, int type) {
+  rt.speech.server_active = active;
+  rt.speech.server_type = type;
+}
+
+void speak(Runtime& rt, std::string_view text) {
+  transcript_add(rt.transcript, "say", text);
+  SpeechState& s = rt.speech;
+  if (s.server_active) {
+    wait_while_speaking(rt);
+    // A key pressed during the wait stopped the old speech; the new text is
+    // dropped so the key's reader is heard at once.
+    if (!console_key_waiting(rt)) {
+      server_speak(rt, text);
+      s.server_pending = true;
+    }
+    return;
+  }
+  speak_recorded(rt, text);
+}
+
+bool speech_busy(Runtime& rt) {
+  if (console_key_waiting(rt)) {
+    stop_speech(rt);
+    return false;
+  }
+  const bool playing = wav_busy(rt);
+  if (!rt.speech.server_active) return playing;
+  return playing || server_busy(rt, false);
+}
+
+void stop_speech(Runtime& rt) {
+  SpeechState& s = rt.speech;
+  transcript_add(rt.transcript, "stop", "");
+  wav_stop(rt);
+  s.abort = true;
+  if (s.server_active && (s.server_type == 3 || server_busy(rt, false))) server_cancel(rt);
+  wake_waiting_loop(rt);
+}
+
+void wait_while_speaking(Runtime& rt) {
+  while (speech_busy(rt)) console_wait_event(rt, kWaitSliceMs);
+}
+
+void wait_for_server_speech(Runtime& rt) {
+  if (!rt.speech.server_pending) return;
+  wait_while_speaking(rt);
+  rt.speech.server_pending = false;
+}
+
 void say_char(Runtime& rt, uint8_t code) {
-  transcript_add(rt.transcript, "char", std::string(1, static_cast<char>(code)));
+  // Control characters other than form feed are silent.
+  if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return;
+  wait_for_server_speech(rt);
+  transcript_add(rt.transcript, "char", char_label(code));
+  std::string path = rt.speech.diphone_letters_dir + "_" + std::to_string(code) + ".wav";
+  if (!script_file_exists(rt, path)) path = rt.speech.diphone_letters_dir + "_unknown.wav";
+  wav_play_file(rt, path);
 }
+
 void spell(Runtime& rt, std::string_view text) {
-  for (char c : text) say_char(rt, static_cast<uint8_t>(c));
+  for (char c : text) {
+    if (console_key_waiting(rt)) return;
+    say_char(rt, uint8_t(c));
+  }
 }
-void play_message(Runtime& rt, std::string_view name) { transcript_add(rt.transcript, "message", name); }
-bool message_exists(Runtime&, std::string_view) { return false; }
-void click_sound(Runtime& rt) { transcript_add(rt.transcript, "click", ""); }
-void warning_tone(Runtime& rt) { transcript_add(rt.transcript, "warning", ""); }
+
+void play_message(Runtime& rt, std::string_view name) {
+  wait_for_server_speech(rt);
+  transcript_add(rt.transcript, "message", name);
+  const std::string path = message_path(rt, name);
+  if (script_file_exists(rt, path)) wav_play_file(rt, path);
+}
+
+bool message_exists(Runtime& rt, std::string_view name) {
+  return script_file_exists(rt, message_path(rt, name));
+}
+
+void play_sound_image_and_wait(Runtime& rt, const uint8_t* image, size_t size) {
+  wait_for_server_speech(rt);
+  wav_play_image(rt, image, size);
+  wait_while_speaking(rt);
+}
+
+void click_sound(Runtime& rt) {
+  wait_for_server_speech(rt);
+  transcript_add(rt.transcript, "click", "");
+  make_click(rt.speech);
+  SettingOff plain(rt.speech.wav.cut_speech);
+  wav_play_pcm(rt, rt.speech.click.data(), rt.speech.click.size(), 11025, 1, 8);
+  wait_while_speaking(rt);
+}
+
+void warning_tone(Runtime& rt) {
+  wait_for_server_speech(rt);
+  transcript_add(rt.transcript, "warning", "");
+  // The warning must be heard, so no key that was typed ahead may cut it.
+  while (console_key_waiting(rt)) console_read_key(rt);
+  static constexpr uint8_t kPattern[] = {128, 112, 96, 80, 64, 80, 96, 112};
+  uint8_t tone[512];
+  for (size_t i = 0; i < sizeof tone; ++i) tone[i] = kPattern[i % 8];
+  tone[sizeof tone - 1] = 128;
+  wav_play_pcm(rt, tone, sizeof tone, 11025, 1, 8);
+  wait_while_speaking(rt);
+}
+
+void punctuation_pause(Runtime& rt, std::string_view text) {
+  if (text.empty() || console_key_waiting(rt)) return;
+  wait_while_speaking(rt);
+  const uint8_t p = uint8_t(text[0]);
+  say_char(rt, p);
+  const bool blank_follows = text.size() > 1 && text[1] == ' ';
+  const SpeedSettings& speed = rt.config.speed;
+  int pause = 0;
+  if (p == '(' || p == ')' || p == ':' || p == ';') {
+    pause = speed.pause_colon;
+  } else if ((p == ',' || p == '-') && blank_follows) {
+    pause = speed.pause_comma;
+  } else if (p == '.' && blank_follows) {
+    pause = speed.pause_full_stop;
+  }
+  if (pause <= 0) return;
+  transcript_add(rt.transcript, "pause", std::to_string(pause));
+  interruptible_pause(rt, pause);
+}
+
 void interruptible_pause(Runtime& rt, int milliseconds) {
   for (int i = 0; i < milliseconds / 50; ++i) {
-    if (console_key_waiting(rt)) break;
+    if (console_key_waiting(rt)) return;
     delay_pumping(rt, 50);
   }
 }
+
 uint8_t read_key_and_say(Runtime& rt) {
   const uint8_t key = console_read_key(rt);
+  stop_speech(rt);
   say_char(rt, key);
   return key;
 }
+
 void write_and_speak(Runtime& rt, std::string_view text) {
-  console_write(rt, text);
-  console_key_waiting(rt);
+  console_output(rt, text);
   speak(rt, text);
 }
+
 void write_line_and_speak(Runtime& rt, std::string_view text) {
   write_and_speak(rt, text);
-  console_write(rt, "\r\n");
+  console_output(rt, "\r\n");
 }
+
 void write_number_and_speak(Runtime& rt, long long number) { write_and_speak(rt, std::to_string(number)); }
-void play_dial_tones(Runtime& rt, std::string_view text) { transcript_add(rt.transcript, "tones", text); }
+
+void play_dial_tones(Runtime& rt, std::string_view text) {
+  wait_for_server_speech(rt);
+  SettingOff plain(rt.speech.wav.fast_sound);
+  for (char raw : text) {
+    const char c = raw >= 'a' && raw <= 'z' ? char(raw - 32) : raw;
+    if (c == '#' || c == '*' || is_digit(uint8_t(c))) {
+      const char name = c == '*' ? 'X' : c;
+      transcript_add(rt.transcript, "tone", std::string(1, name));
+      wav_play_file(rt, rt.speech.diphone_letters_dir + "dtmf_" + name + ".wav");
+      wait_while_speaking(rt);
+      delay_pumping(rt, 100);
+    } else if (c == ',') {
+      delay_pumping(rt, 1000);
+    }
+  }
+}
 
 }  // namespace cantoria

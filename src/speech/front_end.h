@@ -1,6 +1,14 @@
 // The speech front-end: everything the system says goes through here.
+//
+// With a speech server active a text goes to the server unchanged; without
+// one the front-end speaks with recorded sounds: digit runs as recorded
+// number words, letter runs through the translator and the diphone voice,
+// every other character with its own sound and, for punctuation, a pause.
+// Nothing here blocks by itself except where it says it waits; every wait
+// pumps and a waiting key cuts it short (and stays queued for its reader).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,21 +17,33 @@ namespace cantoria {
 
 struct Runtime;
 
-// Set by the library start-up.
+// Set by the library start-up. Both folders get a trailing '\' when missing.
 void speech_set_directories(Runtime& rt, std::string message_dir, std::string letters_dir);
 void speech_set_server(Runtime& rt, bool active, int type);
 
 void speak(Runtime& rt, std::string_view text);
+// A waiting key stops speech and answers false (the key stays queued).
 bool speech_busy(Runtime& rt);
+// Drops queued sound, ends the speak that is running, cancels the server.
 void stop_speech(Runtime& rt);
 // Waits (pumping) while speech_busy; a key ends the wait.
 void wait_while_speaking(Runtime& rt);
+// Lets server speech finish before a recorded sound, so they never overlap.
+void wait_for_server_speech(Runtime& rt);
 void say_char(Runtime& rt, uint8_t code);
 void spell(Runtime& rt, std::string_view text);
+// Names beginning with "_" come from the letters folder, others from the
+// message folder; ".wav" is appended. A missing file plays nothing.
 void play_message(Runtime& rt, std::string_view name);
 bool message_exists(Runtime& rt, std::string_view name);
+// Plays an in-memory WAV image and waits until it has been heard.
+void play_sound_image_and_wait(Runtime& rt, const uint8_t* image, size_t size);
 void click_sound(Runtime& rt);
+// Discards every waiting key first: the warning must be heard.
 void warning_tone(Runtime& rt);
+// The punctuation character at the front of text, said with its sound and
+// followed by its pause.
+void punctuation_pause(Runtime& rt, std::string_view text);
 void interruptible_pause(Runtime& rt, int milliseconds);
 uint8_t read_key_and_say(Runtime& rt);
 void write_and_speak(Runtime& rt, std::string_view text);

@@ -9,6 +9,7 @@
 // some wait pumps. Every wait here pumps and is cut short by a key.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,8 @@ struct WavPlayerState {
   std::vector<uint8_t> ring;    // kWavRingSize * kWavBlockSize bytes
   int ring_last = 0;            // ring number (1..16) of the buffer used last
   int queued = 0;               // buffers handed to the device and not yet done
+  std::array<bool, kWavRingSize> in_flight{};  // per ring buffer: handed over, not yet done
+  uint32_t generation = 0;      // raised by every reset; old done reports are ignored
   std::unique_ptr<platform::AudioStream> stream;
   platform::AudioFormat open_format;
   bool handler_installed = false;
