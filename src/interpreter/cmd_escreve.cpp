@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"
 #include "runtime/runtime.h"
@@ -25,14 +26,14 @@ constexpr std::string_view kFileError = "Erro no processamento de arquivo";
 bool cmd_escreve(Runtime& rt, std::string_view args) {
   rt.interp.check_status = 0;
   const bool line_break = !take_trailing_ampersand(args);
-  bool to_file = false;
+  int slot = -1;
   bool silent = false;
   if (!args.empty() && args[0] == '#') {
     if (args.size() < 2 || !is_digit(args[1])) {
       write_line_and_speak(rt, kFileError);
       return false;
     }
-    to_file = true;
+    slot = args[1] - '0';
     args = trim(args.substr(2));
   } else {
     silent = read_keyword(args, "MUDO");
@@ -41,10 +42,13 @@ bool cmd_escreve(Runtime& rt, std::string_view args) {
   std::string text;
   const bool all_read = read_value_list(rt, args, text);
 
-  if (to_file) {
-    // No file slot can be opened yet, so every file number is closed.
-    write_line_and_speak(rt, kFileError);
-    return false;
+  if (slot >= 0) {
+    // check_status records the outcome of the write.
+    if (!file_slot_write_line(rt, slot, text, line_break)) {
+      write_line_and_speak(rt, kFileError);
+      return false;
+    }
+    return all_read;
   }
   console_write(rt, text);
   if (line_break) console_write(rt, "\r\n");

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/startup.h"
 #include "interpreter/dispatch.h"
+#include "interpreter/file_slots.h"
 #include "interpreter/labels.h"
 #include "interpreter/lists.h"
 #include "runtime/runtime.h"
@@ -47,8 +48,7 @@ void reset_interpreter(Runtime& rt) {
   st.vars.names.clear();
   st.vars.name_slots.clear();
   for (std::string& value : st.vars.values) value.clear();
-  // Closing releases what the slots hold (files, connections).
-  rt.files = FileSlots{};
+  close_all_file_slots(rt);
   clear_lists(rt);
   st.stop_flag = true;
   delay_pumping(rt, 1);
