@@ -71,12 +71,14 @@ class SettingOff {
 };
 
 void speak_word_run(Runtime& rt, std::string_view run) {
-  if (to_upper(run) == "WWW") {
-    spell(rt, run);
+  // The run usually carries blanks (the one added at the end of every text,
+  // too), so "www" is recognised without them.
+  const std::string_view words = trim(run);
+  if (to_upper(words) == "WWW") {
+    spell(rt, words);
     return;
   }
   // A run of blanks alone has nothing to say.
-  const std::string_view words = trim(run);
   if (words.empty()) return;
   transcript_add(rt.transcript, "word", words);
   const std::string phonetic = translate_to_phonetic(rt, run.substr(0, kMaxWordRun));
