@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
+#include "platform/encoding.h"
 #include "platform/headless/key_notation.h"
 #include "runtime/runtime.h"
 
@@ -39,9 +40,9 @@ class RunControl : public ::testing::Test {
       if (line.starts_with("say ")) out.push_back(line.substr(4));
     return out;
   }
-  // The first n rows of the screen.
+  // The first n rows of the screen, in Windows-1252 like the literals here.
   std::string screen_rows(int n) {
-    const std::string screen = console_screen_text(rt);
+    const std::string screen = utf8_to_cp1252(console_screen_text(rt));
     size_t end = 0;
     for (int i = 0; i < n && end != std::string::npos; ++i) end = screen.find('\n', end + 1);
     return screen.substr(0, end);
@@ -56,7 +57,7 @@ TEST_F(RunControl, NormalEndSaysFimDoScript) {
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(rt.exit_status, 0);
   EXPECT_EQ(said(), (std::vector<std::string>{"olá", "Fim do script"}));
-  EXPECT_EQ(screen_rows(2), u8"olá\nFim do script");
+  EXPECT_EQ(screen_rows(2), "olá\nFim do script");
   EXPECT_EQ(console_row(rt), 3);  // one line break after the message
   // The store is spent.
   EXPECT_EQ(rt.interp.line_count, 0);
@@ -98,7 +99,7 @@ TEST_F(RunControl, FailureNamesTheLineAndWaitsForEnter) {
   EXPECT_EQ(variable(rt, 'X' - 'A'), "24");
   EXPECT_EQ(variable(rt, 'Y' - 'A'), "");
   EXPECT_EQ(said(), (std::vector<std::string>{"Comando inválido: FOO", "Erro de execução na linha ", "25"}));
-  EXPECT_EQ(screen_rows(2), u8"Comando inválido: FOO\nErro de execução na linha 25");
+  EXPECT_EQ(screen_rows(2), "Comando inválido: FOO\nErro de execução na linha 25");
   // The Enter was taken by the wait.
   EXPECT_FALSE(console_key_waiting(rt));
 }
