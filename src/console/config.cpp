@@ -312,7 +312,7 @@ bool parse_config_number(std::string_view text, int& value) {
     else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
     else return false;
     n = n * base + d;
-    if (n > 0x80000000LL) return false;
+    if (n > (base == 16 ? 0xFFFFFFFFLL : 0x80000000LL)) return false;
   }
   if (negative) n = -n;
   // Hexadecimal spells the bit pattern: $FFFFFFFF is -1.
