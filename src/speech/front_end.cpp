@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "console/config.h"
 #include "console/console.h"
 #include "interpreter/scanner.h"
 #include "platform/file_paths.h"
@@ -170,7 +171,21 @@ void speak_recorded(Runtime& rt, std::string_view text) {
 
 }  // namespace
 
+void speech_apply_settings(Runtime& rt) {
+  WavPlayerState& w = rt.speech.wav;
+  w.cut_speech = rt.config.speed.cut_speech;
+  w.fast_sound = rt.config.speed.fast_sound;
+  std::string device = read_config_value(rt, "TRADUTOR", "SAIDADEAUDIO");
+  if (device != w.device_name) {
+    // Another output device: the next sound opens it.
+    wav_wait(rt);
+    wav_player_close(rt);
+    w.device_name = std::move(device);
+  }
+}
+
 void speech_set_directories(Runtime& rt, std::string message_dir, std::string letters_dir) {
+  speech_apply_settings(rt);
   rt.speech.message_dir = with_backslash(std::move(message_dir));
   rt.speech.letters_dir = with_backslash(std::move(letters_dir));
   // Character sounds, dial tones and number words come from the folder the

@@ -17,8 +17,13 @@ namespace cantoria {
 
 struct Runtime;
 
-// Set by the library start-up. Both folders get a trailing '\' when missing.
+// Set by the library start-up, after the speed settings were read. Both
+// folders get a trailing '\' when missing; the player's speed tricks and
+// output device are taken from the settings at the same time.
 void speech_set_directories(Runtime& rt, std::string message_dir, std::string letters_dir);
+// The WAV player's cut speech and fast sound for the current speed, and the
+// output device named by SAIDADEAUDIO.
+void speech_apply_settings(Runtime& rt);
 void speech_set_server(Runtime& rt, bool active, int type);
 
 void speak(Runtime& rt, std::string_view text);
