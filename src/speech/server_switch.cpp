@@ -1,12 +1,143 @@
-// Interim: no speech server can start yet, so the recorded voice speaks.
 #include "speech/server_switch.h"
+
+#include "brisa/pipeline.h"
+#include "console/config.h"
+#include "console/console.h"
+#include "runtime/runtime.h"
 
 namespace cantoria {
 
-bool start_speech_server(Runtime&, int, int, int, std::string_view, int) { return false; }
-void stop_speech_server(Runtime&) {}
-void server_speak(Runtime&, std::string_view) {}
-bool server_busy(Runtime&, bool) { return false; }
-void server_cancel(Runtime&) {}
+namespace {
+
+// Stands in for an external voice that is not available on this system.
+class UnavailableServer final : public ExternalSpeechServer {
+ public:
+  bool start(Runtime&, int, int, int, std::string_view) override { return false; }
+  void stop(Runtime&) override {}
+  void speak(Runtime&, std::string_view) override {}
+  bool busy(Runtime&, bool) override { return false; }
+  void cancel(Runtime&) override {}
+};
+
+// The wake-up that makes a blocked wait return; nothing handles it.
+void wake_waiting_loop(Runtime& rt) {
+  if (rt.platform && rt.platform->window) rt.platform->window->wake();
+}
+
+bool builtin(const Runtime& rt) { return rt.server.type == kBuiltInServer; }
+
+ExternalSpeechServer& external(Runtime& rt) {
+  if (!rt.server.external) rt.server.external = make_external_speech_server(rt.server.type);
+  return *rt.server.external;
+}
+
+// The built-in synthesiser as a server.
+bool brisa_start(Runtime& rt, int speed, int pitch) {
+  read_brisa_settings(rt);
+  const BrisaSettings& s = rt.server.brisa;
+  const bool ok = synth_start(rt, s.database, s.rules, s.exceptions, s.diphones, s.prosody, s.abbreviations);
+  synth_set_factors(rt, brisa_pitch_factor(pitch), brisa_duration_factor(speed));
+  return ok;
+}
+
+bool brisa_busy(Runtime& rt) {
+  bool busy = synth_busy(rt);
+  if (console_key_waiting(rt)) {
+    synth_cancel(rt);
+    busy = false;
+  }
+  wake_waiting_loop(rt);
+  return busy;
+}
+
+void brisa_cancel(Runtime& rt) {
+  synth_cancel(rt);
+  wake_waiting_loop(rt);
+}
+
+void brisa_stop(Runtime& rt) {
+  while (brisa_busy(rt)) delay_pumping(rt, 500);
+  brisa_cancel(rt);
+  synth_stop(rt);
+}
+
+}  // namespace
+
+std::unique_ptr<ExternalSpeechServer> make_external_speech_server(int) {
+  return std::make_unique<UnavailableServer>();
+}
+
+double brisa_duration_factor(int speed) { return 0.8 - speed / 15.0; }
+double brisa_pitch_factor(int pitch) { return (pitch + 11) / 11.0; }
+
+void read_brisa_settings(Runtime& rt) {
+  BrisaSettings& s = rt.server.brisa;
+  if (s.read) return;
+  s.read = true;
+  // These keys are read as the adapter starts, before the library's own
+  // start-up turns the legacy lookup on.
+  const bool legacy = rt.config.legacy_lookup;
+  rt.config.legacy_lookup = false;
+  s.database = read_config_value(rt, "BRISATTS", "MBROLA_DB");
+  std::string dir = read_config_value(rt, "BRISATTS", "DIR");
+  std::string base = read_config_value(rt, "BRISATTS", "BASE");
+  rt.config.legacy_lookup = legacy;
+  if (s.database.empty()) s.database = "br4";
+  if (dir.empty()) {
+    // The voice's installer records the br4 file; its folder holds our data.
+    std::string registered;
+    if (read_registry_string(rt, "SOFTWARE\\TCTS\\Mbrola\\databases\\BR4\\", registered) && registered.size() > 3)
+      dir = registered.substr(0, registered.size() - 3);
+    else
+      dir = "\\falaro\\brisatts\\";
+  }
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  if (base.empty()) base = "portug";
+  s.rules = dir + base + ".nrl";
+  s.exceptions = dir + base + ".exc";
+  s.abbreviations = dir + base + ".abr";
+  s.prosody = dir + base + ".pro";
+  s.diphones = dir + base + ".dfn";
+}
+
+bool start_speech_server(Runtime& rt, int voice, int speed, int pitch, std::string_view output_name, int type) {
+  rt.server.type = type;
+  rt.server.external.reset();
+  const bool ok = builtin(rt) ? brisa_start(rt, speed, pitch)
+                              : external(rt).start(rt, voice, speed, pitch, output_name);
+  if (ok)
+    while (server_busy(rt, true)) delay_pumping(rt, 50);
+  return ok;
+}
+
+void stop_speech_server(Runtime& rt) {
+  if (builtin(rt)) {
+    brisa_stop(rt);
+  } else {
+    external(rt).stop(rt);
+  }
+}
+
+void server_speak(Runtime& rt, std::string_view text) {
+  if (builtin(rt)) {
+    synth_speak(rt, text);
+    wake_waiting_loop(rt);
+  } else {
+    external(rt).speak(rt, text);
+  }
+}
+
+bool server_busy(Runtime& rt, bool strict) {
+  pump_all_messages(rt);
+  return builtin(rt) ? brisa_busy(rt) : external(rt).busy(rt, strict);
+}
+
+void server_cancel(Runtime& rt) {
+  if (builtin(rt)) {
+    brisa_cancel(rt);
+  } else {
+    external(rt).cancel(rt);
+  }
+}
 
 }  // namespace cantoria

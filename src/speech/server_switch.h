@@ -1,13 +1,47 @@
-// The speech-server switch: the built-in synthesiser or an external voice.
+// The speech-server switch: one set of operations (start, stop, speak,
+// busy, cancel) over the built-in synthesiser and the external voices, so
+// the front-end and the start-up never need to know which one speaks.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace cantoria {
 
 struct Runtime;
 
-struct ServerSwitchState {};
+// An external speech server (types 4, 5 and 54). Each adapter offers the
+// switch's five operations.
+class ExternalSpeechServer {
+ public:
+  virtual ~ExternalSpeechServer() = default;
+  virtual bool start(Runtime& rt, int voice, int speed, int pitch, std::string_view output_name) = 0;
+  virtual void stop(Runtime& rt) = 0;
+  virtual void speak(Runtime& rt, std::string_view text) = 0;
+  virtual bool busy(Runtime& rt, bool strict) = 0;
+  virtual void cancel(Runtime& rt) = 0;
+};
+
+// The adapter for a server type other than 3. Until the external voices
+// exist every adapter's start fails, so the recorded voice speaks.
+std::unique_ptr<ExternalSpeechServer> make_external_speech_server(int type);
+
+// Where the built-in synthesiser finds its voice and data files (the
+// BRISATTS keys, read once).
+struct BrisaSettings {
+  bool read = false;
+  std::string database;  // MBROLA_DB
+  std::string rules, exceptions, abbreviations, prosody, diphones;  // script paths
+};
+
+struct ServerSwitchState {
+  int type = 5;  // 3 built-in, 4 SAPI 4, 54 SAPI 5.4, any other SAPI 5
+  BrisaSettings brisa;
+  std::unique_ptr<ExternalSpeechServer> external;  // the adapter of the current type
+};
+
+inline constexpr int kBuiltInServer = 3;
 
 // type: 3 the built-in synthesiser, 4, 5 and 54 the external-server family.
 bool start_speech_server(Runtime& rt, int voice, int speed, int pitch, std::string_view voice_name, int type);
@@ -16,5 +50,11 @@ void server_speak(Runtime& rt, std::string_view text);
 // strict: the start-up form of the busy test.
 bool server_busy(Runtime& rt, bool strict = false);
 void server_cancel(Runtime& rt);
+
+// The built-in synthesiser's tuning from the configured speed and pitch.
+double brisa_duration_factor(int speed);
+double brisa_pitch_factor(int pitch);
+// Reads the BRISATTS keys (once) and builds the five data file paths.
+void read_brisa_settings(Runtime& rt);
 
 }  // namespace cantoria

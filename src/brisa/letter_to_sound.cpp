@@ -1,0 +1,382 @@
+#include "brisa/letter_to_sound.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "brisa/cp1252_text.h"
+
+namespace cantoria::brisa {
+
+namespace {
+
+constexpr size_t kContextWidth = 5;
+constexpr size_t kOutputStored = 20;
+constexpr size_t kOutputUsed = 11;
+constexpr uint8_t kStressEndMarker = 168;  // "¨"
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::stringstream buffer;
+  buffer << file.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+template <typename Fn>
+void for_each_line(std::string_view text, Fn fn) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    fn(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+bool is_open_back_vowel(char c) {
+  const uint8_t u = byte_of(c);
+  return u == 'A' || u == 'O' || u == 0xC1 || u == 0xC2 || u == 0xD3 || u == 0xD4;
+}
+bool is_front_vowel(char c) {
+  const uint8_t u = byte_of(c);
+  return u == 'E' || u == 'I' || u == 0xC9 || u == 0xCD;
+}
+bool is_sonorant(char c) { return c == 'L' || c == 'M' || c == 'N' || c == 'R' || c == 'Z'; }
+bool is_liquid(char c) { return c == 'L' || c == 'R'; }
+
+// Where the rule's match starts relative to the stressed vowel. These
+// zero-width symbols let rules tell stressed vowels from the others, which
+// spelling alone cannot (the e of "pedra" against that of "pedreiro").
+bool stress_assertion(char symbol, int p, int stress, bool& ok) {
+  switch (symbol) {
+    case '\'': ok = p == stress; return true;
+    case '<': ok = p < stress; return true;
+    case '>': ok = p > stress; return true;
+    default: return false;
+  }
+}
+
+// p is the 0-based start of the match; stress the 0-based stressed index
+// (a large value when the word has none).
+bool left_matches(std::string_view ctx, std::string_view w, int p, int stress) {
+  int i = p - 1;
+  for (int k = static_cast<int>(ctx.size()) - 1; k >= 0; --k) {
+    const char sym = ctx[k];
+    bool ok = false;
+    if (stress_assertion(sym, p, stress, ok)) {
+      if (!ok) return false;
+      continue;
+    }
+    switch (sym) {
+      case '%':
+        if (i >= 0) return false;
+        break;
+      case '_':
+        if (i >= 0) {
+          if (!is_rule_vowel(w[i])) return false;
+          --i;
+        }
+        break;
+      default: {
+        if (i < 0) return false;
+        const char c = w[i];
+        const bool hit = sym == '#'   ? is_rule_vowel(c)
+                         : sym == ']' ? is_open_back_vowel(c)
+                         : sym == '|' ? (c == 'N' || c == 'R' || c == 'S')
+                                      : c == sym;
+        if (!hit) return false;
+        --i;
+      }
+    }
+  }
+  return true;
+}
+
+bool right_matches(std::string_view ctx, std::string_view w, size_t j) {
+  const size_t n = w.size();
+  for (char sym : ctx) {
+    switch (sym) {
+      case '%':
+        if (j < n) return false;
+        break;
+      case '*':
+        if (j >= n || !is_consonant_letter(w[j]) || is_liquid(w[j])) return false;
+        break;
+      case '[':
+        if (j < n && (!is_consonant_letter(w[j]) || w[j] == 'H')) return false;
+        break;
+      case '\\':
+        if (j < n && w[j] == 'S') ++j;
+        break;
+      default: {
+        if (j >= n) return false;
+        const char c = w[j];
+        const bool hit = sym == '#'   ? is_rule_vowel(c)
+                         : sym == '+' ? is_front_vowel(c)
+                         : sym == '&' ? is_sonorant(c)
+                                      : c == sym;
+        if (!hit) return false;
+        ++j;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void parse_rules(RuleSet& rules, std::string_view text) {
+  release_rules(rules);
+  for_each_line(text, [&rules](std::string_view line) {
+    if (line.empty() || line.front() == ';') return;
+    const size_t open = line.find('(');
+    const size_t close = open == std::string_view::npos ? open : line.find(')', open + 1);
+    const size_t eq = close == std::string_view::npos ? close : line.find('=', close + 1);
+    if (eq == std::string_view::npos || close == open + 1) {
+      // Not a rule, or an empty match that would never move on: skipped.
+      ++rules.skipped;
+      return;
+    }
+    std::string_view output = line.substr(eq + 1);
+    output = output.substr(0, output.find('|'));
+    Rule rule{std::string(line.substr(0, open).substr(0, kContextWidth)),
+              std::string(line.substr(open + 1, close - open - 1).substr(0, kContextWidth)),
+              std::string(line.substr(close + 1, eq - close - 1).substr(0, kContextWidth)),
+              std::string(trim_blanks(output).substr(0, kOutputStored))};
+    const uint8_t first = byte_of(rule.match[0]);
+    if (first < 32) {
+      ++rules.skipped;
+      return;
+    }
+    rules.chains[first].push_back(std::move(rule));
+    ++rules.count;
+  });
+}
+
+bool load_rules(RuleSet& rules, const std::string& path) {
+  release_rules(rules);
+  std::string text;
+  if (!read_file(path, text)) return false;
+  parse_rules(rules, text);
+  return true;
+}
+
+void release_rules(RuleSet& rules) {
+  for (auto& chain : rules.chains) chain.clear();
+  rules.count = 0;
+  rules.skipped = 0;
+}
+
+void parse_exceptions(ExceptionList& list, std::string_view text) {
+  list.entries.clear();
+  for_each_line(text, [&list](std::string_view raw) {
+    if (list.entries.size() >= ExceptionList::kCapacity) return;
+    std::string line = upper_1252(raw.substr(0, 255));
+    if (line.empty()) return;
+    line += "|=|";
+    const size_t eq = line.find('=');
+    const size_t bar = line.find('|', eq + 1);
+    list.entries.push_back({line.substr(0, eq), line.substr(eq + 1, bar - eq - 1)});
+  });
+  std::stable_sort(list.entries.begin(), list.entries.end(),
+                   [](const ExceptionEntry& a, const ExceptionEntry& b) { return a.word < b.word; });
+}
+
+bool load_exceptions(ExceptionList& list, const std::string& path) {
+  list.entries.clear();
+  std::string text;
+  if (!read_file(path, text)) return false;
+  parse_exceptions(list, text);
+  return true;
+}
+
+std::string apply_exception(const ExceptionList& list, std::string_view word) {
+  std::string x(word), suffix;
+  for (;;) {
+    auto it = std::lower_bound(list.entries.begin(), list.entries.end(), x,
+                               [](const ExceptionEntry& e, const std::string& w) { return e.word < w; });
+    if (it != list.entries.end() && it->word == x) return it->replacement + suffix;
+    if (x.empty() || (x.back() != 'S' && x.back() != 'M')) break;
+    suffix.insert(suffix.begin(), x.back());
+    x.pop_back();
+  }
+  return x + suffix;
+}
+
+int find_stressed_vowel(std::string_view upper_word) {
+  const std::string w = lower_1252(upper_word);
+  const int n = static_cast<int>(w.size());
+  auto is_accented = [](uint8_t c) {
+    switch (c) {
+      case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xE9: case 0xEA: case 0xED: case 0xF3: case 0xF4:
+      case 0xF5: case 0xFA:
+        return true;
+      default:
+        return false;
+    }
+  };
+  auto is_plain = [](uint8_t c) {
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'w' || c == 'y' || c == 0xFC;
+  };
+  bool plain_seen = false;
+  for (int i = n; i >= 1; --i) {
+    const uint8_t c = byte_of(w[i - 1]);
+    if (is_accented(c)) return i;
+    plain_seen |= is_plain(c);
+  }
+  if (!plain_seen) return 0;
+
+  auto in = [](uint8_t c, std::string_view set) { return c != 0 && set.find(static_cast<char>(c)) != set.npos; };
+  const std::string_view aeo = "aeo", aeio = "aeio", iou = "iou", ae = "ae", gq = "gq";
+  const std::string_view s1_vowels = "aeiowy\xFC", s30_vowels = "aeiouwy\xFC";
+  int state = 0, candidate = 0;
+  for (int here = n; here >= 1; --here) {
+    const uint8_t c = byte_of(w[here - 1]);
+    switch (state) {
+      case 0:
+        if (in(c, aeo)) candidate = here, state = 1;
+        else if (c == 'u') candidate = here, state = 10;
+        else if (c == 'i') candidate = here, state = 20;
+        else if (c == 's') state = 0;
+        else if (c == 'm') state = 40;
+        else state = 30;
+        break;
+      case 1:
+        if (c == 'u') state = 4;
+        else if (in(c, s1_vowels)) return here;
+        else state = 2;
+        break;
+      case 2:
+        if (in(c, aeo)) return here;
+        if (c == 'i' || c == 'u') candidate = here, state = 3;
+        break;
+      case 3:
+        if (in(c, aeo)) return here;
+        if (c != 'u') return candidate;
+        state = 5;
+        break;
+      case 4:
+        if (!in(c, gq)) return here + 1;
+        candidate = here + 2, state = 2;
+        break;
+      case 5:
+        return in(c, gq) ? here + 2 : here + 1;
+      case 10:
+        return in(c, aeio) ? here : candidate;
+      case 20:
+        if (in(c, aeo)) candidate = here;
+        else if (c == 'u') state = 21;
+        else return candidate;
+        break;
+      case 21:
+        return in(c, gq) ? here + 2 : here + 1;
+      case 30:
+        if (in(c, s30_vowels)) return here;
+        break;
+      case 40:
+        if (in(c, iou)) return here;
+        if (in(c, ae)) candidate = here, state = 1;
+        else state = 0;
+        break;
+    }
+  }
+  return candidate;
+}
+
+bool is_function_word(std::string_view w) {
+  return w.size() <= 2 || w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "NÃO" || w == "SIM";
+}
+
+void transcribe_word(const RuleSet& rules, std::string_view w, int stress, std::vector<std::string>& out) {
+  const int n = static_cast<int>(w.size());
+  const int stress_index = stress < 1 ? n + 1 : stress - 1;
+  bool stress_done = false;
+  std::string phone;
+  int p = 0;
+  while (p < n) {
+    const Rule* taken = nullptr;
+    const uint8_t first = byte_of(w[p]);
+    if (first >= 32) {
+      for (const Rule& rule : rules.chains[first]) {
+        if (w.compare(p, rule.match.size(), rule.match) != 0) continue;
+        if (!left_matches(rule.left, w, p, stress_index)) continue;
+        if (!right_matches(rule.right, w, p + rule.match.size())) continue;
+        taken = &rule;
+        break;
+      }
+    }
+    if (taken == nullptr) {
+      ++p;  // no rule: the letter is silent
+      continue;
+    }
+    const std::string_view output = std::string_view(taken->output).substr(0, kOutputUsed);
+    for (char c : output) {
+      if (p >= stress_index && !stress_done) {
+        phone += '>';
+        stress_done = true;
+      }
+      if (c == '&') {
+        out.push_back(phone);
+        phone.clear();
+      } else {
+        phone += c;
+      }
+    }
+    if (!output.empty()) {
+      out.push_back(phone);
+      phone.clear();
+    }
+    p += static_cast<int>(taken->match.size());
+  }
+  out.push_back(phone);
+}
+
+std::vector<std::string> transcribe(const RuleSet& rules, const ExceptionList& exceptions,
+                                    const std::vector<std::string>& token_lines, bool final) {
+  std::vector<std::string> out;
+  out.reserve(token_lines.size() * 8);
+  for (const std::string& line : token_lines) {
+    out.push_back(";" + line);
+    const size_t bar = line.find('|');
+    const std::string w = upper_1252(bar == std::string::npos ? std::string_view() : std::string_view(line).substr(bar + 1));
+    if (w.empty()) {
+      out.push_back("__");
+      out.push_back("");
+      continue;
+    }
+    switch (w[0]) {
+      case ' ':
+        out.push_back("_");
+        continue;
+      case '!': case '(': case ')': case ',': case '.': case ':': case ';': case '?':
+        out.push_back(std::string("_") + w[0]);
+        continue;
+      default:
+        break;
+    }
+    const std::string word = apply_exception(exceptions, w);
+    const int stress = is_function_word(word) ? 0 : find_stressed_vowel(word);
+    transcribe_word(rules, word, stress, out);
+  }
+  if (final) out.push_back("__");
+  apply_liaison(out);
+  return out;
+}
+
+void apply_liaison(std::vector<std::string>& lines) {
+  for (size_t c = 3; c + 1 < lines.size(); ++c) {
+    if (lines[c].empty() || lines[c][0] != ';') continue;
+    std::string_view first = lines[c + 1];
+    if (!first.empty() && first[0] == '>') first.remove_prefix(1);
+    if (!first.empty() && byte_of(first[0]) == kStressEndMarker) first.remove_prefix(1);
+    if (first.empty() || std::string_view("aeiouwy").find(first[0]) == std::string_view::npos) continue;
+    std::string& last = lines[c - 2];
+    if (last == "r2") last = "r";
+    else if (last == "s2") last = "z";
+  }
+}
+
+}  // namespace cantoria::brisa

@@ -1,0 +1,287 @@
+#include "brisa/pipeline.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "brisa/cp1252_text.h"
+#include "console/config.h"
+#include "platform/file_paths.h"
+#include "runtime/runtime.h"
+#include "speech/front_end.h"
+#include "speech/wav_player.h"
+
+namespace cantoria {
+
+namespace {
+
+constexpr size_t kReadSamples = 64000;     // what one read from MBROLA may deliver
+constexpr size_t kHandOverBytes = 64000;   // audio collected before it goes to the player
+constexpr size_t kMinimumImageBytes = 256;
+constexpr uint32_t kRate = 16000;
+// A piece of text is synthesised and handed over as one utterance. The
+// first ends at the first clause so speech starts at once; later ones end
+// at sentence marks, or at a clause once they are long, or by force.
+constexpr size_t kClauseCutTokens = 12;
+constexpr size_t kForcedCutTokens = 80;
+
+void put_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void put_le16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The canonical 44-byte header of 16-bit mono PCM at 16 kHz.
+void write_header(uint8_t* h, uint32_t data_size) {
+  std::memcpy(h, "RIFF", 4);
+  put_le32(h + 4, data_size + 36);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put_le32(h + 16, 16);
+  put_le16(h + 20, 1);
+  put_le16(h + 22, 1);
+  put_le32(h + 24, kRate);
+  put_le32(h + 28, kRate * 2);
+  put_le16(h + 32, 2);
+  put_le16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  put_le32(h + 40, data_size);
+}
+
+void show(Runtime& rt, std::string_view message) {
+  if (rt.brisa.show_message) {
+    rt.brisa.show_message(message);
+  } else {
+    write_line_and_speak(rt, message);
+  }
+}
+
+std::string native(Runtime& rt, std::string_view path) { return to_native_path(rt, path); }
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_sentence_mark(const brisa::Token& t) { return t.word_class == "--"; }
+bool is_clause_mark(const brisa::Token& t) {
+  return t.text.size() == 1 && std::string_view(",;:()").find(t.text[0]) != std::string_view::npos;
+}
+
+struct Piece {
+  size_t begin, end;
+};
+
+std::vector<Piece> cut_into_pieces(const std::vector<brisa::Token>& tokens) {
+  std::vector<Piece> pieces;
+  size_t start = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const size_t count = i + 1 - start;
+    const bool first = pieces.empty();
+    const bool cut = (is_sentence_mark(tokens[i]) && i > start) ||
+                     (is_clause_mark(tokens[i]) && (first || count >= kClauseCutTokens)) ||
+                     count >= kForcedCutTokens;
+    if (cut && i + 1 < tokens.size()) {
+      pieces.push_back({start, i + 1});
+      start = i + 1;
+    }
+  }
+  if (start < tokens.size()) pieces.push_back({start, tokens.size()});
+  return pieces;
+}
+
+struct FrontEndPiece {
+  std::vector<std::string> transcription;
+  std::vector<std::string> mbrola_lines;
+};
+
+std::vector<FrontEndPiece> run_front_end(Runtime& rt, std::string_view text, bool with_prosody) {
+  BrisaState& b = rt.brisa;
+  const std::string normalised = brisa::normalise_text(b.abbreviations, text);
+  const std::vector<brisa::Token> tokens = brisa::make_tokens(b.prosody, normalised);
+  std::vector<FrontEndPiece> out;
+  char level = '5';
+  for (const Piece& piece : cut_into_pieces(tokens)) {
+    const std::vector<std::string> token_lines =
+        brisa::assign_patterns(b.prosody, tokens, piece.begin, piece.end, level);
+    if (!token_lines.empty()) level = token_lines.back()[2];
+    FrontEndPiece result;
+    result.transcription =
+        brisa::transcribe(b.rules, b.exceptions, token_lines, piece.end == tokens.size());
+    if (with_prosody)
+      result.mbrola_lines = brisa::make_phone_lines(b.prosody, b.diphones, b.phone_state, result.transcription,
+                                                    b.duration_factor, b.pitch_factor);
+    out.push_back(std::move(result));
+  }
+  return out;
+}
+
+bool is_blank_text(std::string_view text) {
+  for (char c : text)
+    if (brisa::byte_of(c) > 32) return false;
+  return true;
+}
+
+// Collects the synthesiser's audio and hands it to the player.
+struct AudioCollector {
+  Runtime& rt;
+  std::vector<uint8_t> image = std::vector<uint8_t>(44 + 2 * kHandOverBytes);
+  size_t position = 0;  // bytes of audio after the header
+  bool handed_over = false;
+
+  void hand_over() {
+    if (position == 0) return;
+    if (position < kMinimumImageBytes) {  // the player wants at least this much
+      std::memset(image.data() + 44 + position, 0, kMinimumImageBytes - position);
+      position = kMinimumImageBytes;
+    }
+    write_header(image.data(), static_cast<uint32_t>(position));
+    if (rt.brisa.play_image) {
+      rt.brisa.play_image(image.data(), 44 + position);
+    } else {
+      wav_play_image(rt, image.data(), 44 + position);
+    }
+    position = 0;
+    handed_over = true;
+  }
+  void append(const uint8_t* data, size_t size) {
+    if (position + size >= kHandOverBytes) hand_over();
+    if (44 + position + size > image.size()) image.resize(44 + position + size);
+    std::memcpy(image.data() + 44 + position, data, size);
+    position += size;
+  }
+};
+
+}  // namespace
+
+std::string resolve_mbrola_database(Runtime& rt, std::string_view name) {
+  std::string value;
+  const std::string key = "SOFTWARE\\TCTS\\Mbrola\\databases\\" + std::string(name) + "\\";
+  if (read_registry_string(rt, key, value)) {
+    if (value.empty()) value = "c:\\falaro\\brisatts\\br4";
+    return native(rt, value);
+  }
+  const std::string as_path = native(rt, name);
+  if (is_regular_file(as_path)) return as_path;
+  // The place Debian's voice packages install to.
+  if (name.find_first_of("/\\") == std::string_view::npos) {
+    const std::string system = "/usr/share/mbrola/" + std::string(name) + "/" + std::string(name);
+    if (is_regular_file(system)) return system;
+  }
+  return as_path;
+}
+
+bool synth_start(Runtime& rt, std::string_view database, std::string_view rules_path,
+                 std::string_view exceptions_path, std::string_view diphones_path, std::string_view prosody_path,
+                 std::string_view abbreviations_path) {
+  BrisaState& b = rt.brisa;
+  b.started = false;
+  auto or_default = [](std::string_view v, const char* fallback) {
+    return v.empty() ? std::string(fallback) : std::string(v);
+  };
+  const std::string db = or_default(database, "br4");
+  if (mbrola::init_MBR(b.mbrola, resolve_mbrola_database(rt, db).c_str()) < 0) return false;
+  mbrola::setNoError_MBR(b.mbrola, 1);
+  b.started = synth_load_data(rt, rules_path, exceptions_path, diphones_path, prosody_path, abbreviations_path);
+  return b.started;
+}
+
+bool synth_load_data(Runtime& rt, std::string_view rules_path, std::string_view exceptions_path,
+                     std::string_view diphones_path, std::string_view prosody_path,
+                     std::string_view abbreviations_path) {
+  BrisaState& b = rt.brisa;
+  auto or_default = [](std::string_view v, const char* fallback) {
+    return v.empty() ? std::string(fallback) : std::string(v);
+  };
+  brisa::release_rules(b.rules);
+  b.diphones.entries.clear();
+  if (!brisa::load_rules(b.rules, native(rt, or_default(rules_path, "portug.nrl")))) return false;
+  if (!brisa::load_exceptions(b.exceptions, native(rt, or_default(exceptions_path, "portug.exc")))) return false;
+  if (!brisa::load_abbreviations(b.abbreviations, native(rt, or_default(abbreviations_path, "portug.abr"))))
+    return false;
+  const brisa::MessageSink sink = [&rt](std::string_view message) { show(rt, message); };
+  if (!brisa::load_prosody(b.prosody, native(rt, or_default(prosody_path, "portug.pro")), sink)) return false;
+  return brisa::load_diphones(b.diphones, native(rt, or_default(diphones_path, "portug.dfn")));
+}
+
+void synth_set_factors(Runtime& rt, double pitch_factor, double duration_factor) {
+  rt.brisa.pitch_factor = pitch_factor;
+  rt.brisa.duration_factor = duration_factor;
+}
+
+std::vector<std::vector<std::string>> synth_phone_lines(Runtime& rt, std::string_view text) {
+  std::vector<std::vector<std::string>> out;
+  for (FrontEndPiece& piece : run_front_end(rt, text, true)) out.push_back(std::move(piece.mbrola_lines));
+  return out;
+}
+
+std::vector<std::string> synth_transcription(Runtime& rt, std::string_view text) {
+  std::vector<std::string> out;
+  for (FrontEndPiece& piece : run_front_end(rt, text, false))
+    out.insert(out.end(), piece.transcription.begin(), piece.transcription.end());
+  return out;
+}
+
+bool synth_speak(Runtime& rt, std::string_view text) {
+  if (is_blank_text(text)) return true;
+  BrisaState& b = rt.brisa;
+  const std::vector<std::vector<std::string>> pieces = synth_phone_lines(rt, text);
+
+  WavPlayerState& player = rt.speech.wav;
+  const bool fast_sound = player.fast_sound, cut_speech = player.cut_speech;
+  player.fast_sound = player.cut_speech = false;
+
+  mbrola::State& mb = b.mbrola;
+  mbrola::reset_MBR(mb);
+  AudioCollector audio{rt};
+  std::vector<int16_t> samples(kReadSamples);
+  bool result = true;
+  auto check_error = [&]() {
+    if (mbrola::lastError_MBR(mb) != mbrola::kOk) {
+      mbrola::reset_MBR(mb);
+      result = false;
+    }
+  };
+  auto drain = [&]() {
+    for (;;) {
+      const int n = mbrola::read_MBR(mb, samples.data(), static_cast<int>(kReadSamples));
+      if (n <= 0) break;
+      audio.append(reinterpret_cast<const uint8_t*>(samples.data()), static_cast<size_t>(n) * 2);
+    }
+    check_error();
+  };
+
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const std::vector<std::string>& lines = pieces[k];
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const bool last = i + 1 == lines.size();
+      if (lines[i].empty() && !(last && k + 1 == pieces.size())) continue;
+      mbrola::write_MBR(mb, lines[i].c_str());
+      check_error();
+      if (last) mbrola::flush_MBR(mb);
+      drain();
+    }
+    if (lines.empty()) continue;
+    // The first utterance goes to the player as soon as it is complete.
+    if (!audio.handed_over) audio.hand_over();
+  }
+  audio.hand_over();
+  player.fast_sound = fast_sound;
+  player.cut_speech = cut_speech;
+  return result;
+}
+
+bool synth_busy(Runtime& rt) { return wav_busy(rt); }
+
+void synth_cancel(Runtime& rt) { wav_stop(rt); }
+
+void synth_stop(Runtime& rt) {
+  BrisaState& b = rt.brisa;
+  brisa::release_rules(b.rules);
+  b.diphones.entries.clear();
+  mbrola::close_MBR(b.mbrola);
+  b.started = false;
+}
+
+}  // namespace cantoria

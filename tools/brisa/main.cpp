@@ -1,0 +1,208 @@
+// brisa: the synthesiser on its own, to hear it and to look inside it.
+//
+//   brisa [options] --phones [TEXT]   each word and its phones ("word<TAB>phones")
+//   brisa [options] --pho [TEXT]      the MBROLA lines
+//   brisa [options] --wav FILE [TEXT] the audio as a 16 kHz WAV file
+//   brisa [options] --say [TEXT]      speaks through the sound device
+// options: --data DIR (the data files; default: the program's own folder),
+//          --voice NAME|PATH (the MBROLA voice, default br4),
+//          --speed N, --pitch N (as VELOCIDADE and TOM of SERVFALA).
+// Without TEXT every line of standard input is one utterance. Input is UTF-8
+// (Windows-1252 when it is not valid UTF-8); output is UTF-8.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "brisa/pipeline.h"
+#include "console/console.h"
+#include "platform/encoding.h"
+#include "runtime/runtime.h"
+#include "speech/server_switch.h"
+#include "speech/wav_player.h"
+
+namespace {
+
+using namespace cantoria;
+
+enum class Mode { None, Phones, Pho, Wav, Say };
+
+struct Options {
+  Mode mode = Mode::None;
+  std::string data_dir;
+  std::string voice = "br4";
+  std::string wav_path;
+  int speed = 0, pitch = 0;
+  std::vector<std::string> words;
+};
+
+int usage() {
+  std::cerr << "uso: brisa [--data PASTA] [--voice VOZ] [--speed N] [--pitch N]\n"
+               "             (--phones | --pho | --wav ARQUIVO | --say) [TEXTO]\n";
+  return 2;
+}
+
+std::string program_dir() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    std::string number;
+    if (a == "--phones") o.mode = Mode::Phones;
+    else if (a == "--pho") o.mode = Mode::Pho;
+    else if (a == "--say") o.mode = Mode::Say;
+    else if (a == "--wav") {
+      o.mode = Mode::Wav;
+      if (!value(o.wav_path)) return false;
+    } else if (a == "--data") {
+      if (!value(o.data_dir)) return false;
+    } else if (a == "--voice") {
+      if (!value(o.voice)) return false;
+    } else if (a == "--speed" || a == "--pitch") {
+      if (!value(number)) return false;
+      (a == "--speed" ? o.speed : o.pitch) = std::atoi(number.c_str());
+    } else if (a.rfind("--", 0) == 0) {
+      return false;
+    } else {
+      o.words.push_back(a);
+    }
+  }
+  return o.mode != Mode::None;
+}
+
+std::string to_script_text(const std::string& utf8) { return utf8_to_cp1252(utf8); }
+
+// "word<TAB>phones" for each written word: a word the normaliser splits
+// (hyphens, digits, spelled letters) keeps all its phones on its own line.
+void print_phones(Runtime& rt, const std::string& line) {
+  size_t p = 0;
+  while (p < line.size()) {
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    const size_t start = p;
+    while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
+    if (p == start) break;
+    const std::string word = line.substr(start, p - start);
+    std::string phones;
+    bool in_word = false;
+    for (const std::string& l : synth_transcription(rt, word)) {
+      if (!l.empty() && l[0] == ';') {
+        const size_t bar = l.find('|');
+        in_word = bar != std::string::npos && bar + 1 < l.size();
+        continue;
+      }
+      if (!in_word || l.empty() || l[0] == '_') continue;
+      if (!phones.empty()) phones += ' ';
+      phones += l;
+    }
+    std::cout << cp1252_to_utf8(word) << '\t' << cp1252_to_utf8(phones) << '\n';
+  }
+}
+
+void write_wav(const std::string& path, const std::vector<uint8_t>& pcm) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  auto le32 = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i)));
+  };
+  auto le16 = [&out](uint16_t v) {
+    out.put(static_cast<char>(v));
+    out.put(static_cast<char>(v >> 8));
+  };
+  out.write("RIFF", 4);
+  le32(static_cast<uint32_t>(pcm.size() + 36));
+  out.write("WAVEfmt ", 8);
+  le32(16), le16(1), le16(1), le32(16000), le32(32000), le16(2), le16(16);
+  out.write("data", 4);
+  le32(static_cast<uint32_t>(pcm.size()));
+  out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) return usage();
+  if (o.data_dir.empty()) o.data_dir = program_dir();
+  const std::string base = o.data_dir + "/portug";
+
+  Runtime rt;
+  rt.brisa.show_message = [](std::string_view m) { std::cerr << cp1252_to_utf8(m) << '\n'; };
+  synth_set_factors(rt, brisa_pitch_factor(o.pitch), brisa_duration_factor(o.speed));
+  const bool needs_voice = o.mode == Mode::Wav || o.mode == Mode::Say;
+  const bool ok = needs_voice ? synth_start(rt, o.voice, base + ".nrl", base + ".exc", base + ".dfn",
+                                            base + ".pro", base + ".abr")
+                              : synth_load_data(rt, base + ".nrl", base + ".exc", base + ".dfn", base + ".pro",
+                                                base + ".abr");
+  if (!ok) {
+    std::cerr << "brisa: não foi possível iniciar o sintetizador (dados em " << o.data_dir
+              << ", voz " << o.voice << ")\n";
+    return 1;
+  }
+
+  std::vector<uint8_t> pcm;
+  if (o.mode == Mode::Wav) {
+    rt.brisa.play_image = [&pcm](const uint8_t* image, size_t size) {
+      if (size > 44) pcm.insert(pcm.end(), image + 44, image + size);
+      return true;
+    };
+  }
+  if (o.mode == Mode::Say) {
+    std::string error;
+    platform::PlatformOptions options;
+    options.backends = {"sdl", "terminal"};
+    rt.platform = platform::make_platform(options, error);
+    if (!rt.platform || !rt.platform->audio) {
+      std::cerr << "brisa: sem dispositivo de som" << (error.empty() ? "" : ": " + error) << '\n';
+      return 1;
+    }
+  }
+
+  auto handle = [&](const std::string& utf8) {
+    const std::string text = to_script_text(utf8);
+    switch (o.mode) {
+      case Mode::Phones:
+        print_phones(rt, text);
+        break;
+      case Mode::Pho:
+        for (const auto& piece : synth_phone_lines(rt, text))
+          for (const std::string& l : piece) std::cout << cp1252_to_utf8(l) << '\n';
+        break;
+      case Mode::Wav:
+      case Mode::Say:
+        if (!synth_speak(rt, text)) std::cerr << "brisa: o MBROLA relatou um erro\n";
+        if (o.mode == Mode::Say) wav_wait(rt);
+        break;
+      case Mode::None:
+        break;
+    }
+  };
+
+  if (!o.words.empty()) {
+    std::string text;
+    for (const std::string& w : o.words) text += (text.empty() ? "" : " ") + w;
+    handle(text);
+  } else {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      handle(line);
+    }
+  }
+  if (o.mode == Mode::Wav) write_wav(o.wav_path, pcm);
+  synth_stop(rt);
+  return 0;
+}
