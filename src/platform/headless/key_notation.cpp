@@ -20,7 +20,8 @@ constexpr NamedKey kNamedKeys[] = {
     {"ins", vk::kInsert, 0},    {"home", vk::kHome, 0},   {"end", vk::kEnd, 0},
     {"pgup", vk::kPrior, 0},    {"pgdn", vk::kNext, 0},   {"up", vk::kUp, 0},
     {"down", vk::kDown, 0},     {"left", vk::kLeft, 0},   {"right", vk::kRight, 0},
-    {"break", vk::kCancel, 0},
+    {"break", vk::kCancel, 0},  {"shift", vk::kShift, 0}, {"ctrl", vk::kControl, 0},
+    {"alt", vk::kMenu, 0},
 };
 
 std::string lower(std::string_view text) {
@@ -108,6 +109,10 @@ bool parse_key_spec(std::string_view text, KeySpec& k, std::string& error) {
     if (name == named.name) {
       k.vk = named.vk;
       k.ch = named.ch;
+      // A modifier key is held while it is down.
+      if (k.vk == vk::kShift) k.mods |= kModShift;
+      if (k.vk == vk::kControl) k.mods |= kModControl;
+      if (k.vk == vk::kMenu) k.mods |= kModAlt;
       return true;
     }
   }

@@ -2,7 +2,7 @@
 //
 //   plain characters     typed as themselves (UTF-8 in, Windows-1252 typed)
 //   {Enter} {Esc} {Tab} {Bksp} {Del} {Ins} {Home} {End} {PgUp} {PgDn}
-//   {Up} {Down} {Left} {Right} {F1} ... {F12} {Space} {Break}
+//   {Up} {Down} {Left} {Right} {F1} ... {F12} {Space} {Break} {Shift} {Ctrl} {Alt}
 //   modifiers joined with "+": {Ctrl+Left} {Shift+Ins} {Alt+q} {Ctrl+Alt+F9}
 //   {{                   a literal "{"
 //   {LClick} {RClick} {MClick} {WheelUp} {WheelDown}

@@ -1,0 +1,109 @@
+// The backend table and the headless backend's clock and key delivery.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/backends.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/key_notation.h"
+
+namespace cantoria::platform {
+namespace {
+
+TEST(BackendTable, HeadlessOnlyWhenNamedAndEveryServicePresent) {
+  PlatformOptions options;
+  options.backends = {"headless"};
+  std::string error;
+  auto p = make_platform(options, error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_STREQ(p->name, "headless");
+  EXPECT_TRUE(p->window && p->audio && p->clock && p->clipboard && p->system);
+
+  // Probing the table never lands on headless, whatever else fails.
+  options.backends.clear();
+  if (auto probed = make_platform(options, error)) {
+    EXPECT_STRNE(probed->name, "headless");
+  }
+}
+
+TEST(BackendTable, UnknownNamesAreReportedWithTheRest) {
+  PlatformOptions options;
+  options.backends = {"nada"};
+  std::string error;
+  EXPECT_FALSE(make_platform(options, error));
+  EXPECT_NE(error.find("nada: interface desconhecida"), std::string::npos) << error;
+
+  options.backends = {"nada", "headless"};  // the next in order is tried
+  auto p = make_platform(options, error);
+  ASSERT_TRUE(p);
+  EXPECT_STREQ(p->name, "headless");
+}
+
+struct Headless {
+  explicit Headless(std::string_view keys = {}) {
+    PlatformOptions options;
+    options.backends = {"headless"};
+    options.fast_clock = true;
+    std::string error;
+    EXPECT_TRUE(parse_key_notation(keys, options.scripted_keys, error));
+    p = make_platform(options, error);
+    window = static_cast<HeadlessWindow*>(p->window.get());
+    clock = static_cast<HeadlessClock*>(p->clock.get());
+  }
+  int drain() {
+    int n = 0;
+    Event e;
+    while (p->events.pop(e)) ++n;
+    return n;
+  }
+  std::unique_ptr<Platform> p;
+  HeadlessWindow* window;
+  HeadlessClock* clock;
+};
+
+TEST(HeadlessClock, AWaitWithoutTimeOutJumpsToTheNextDeadline) {
+  Headless h;
+  int calls = 0;
+  const int id = h.clock->add_listener([&](uint64_t now) -> uint64_t {
+    ++calls;
+    return now < 250 ? 250 : kNoDeadline;
+  });
+  h.window->wait(-1, false);
+  EXPECT_EQ(h.clock->now_ms(), 250u);
+  h.window->wait(100, false);  // no deadline left: the time-out bounds it
+  EXPECT_EQ(h.clock->now_ms(), 350u);
+  h.clock->remove_listener(id);
+  const int before = calls;
+  h.window->wait(10, false);
+  EXPECT_EQ(calls, before);
+}
+
+TEST(HeadlessClock, WakeEndsAWaitWithoutAdvancingTime) {
+  Headless h;
+  h.window->wake();
+  h.window->wait(5000, false);
+  EXPECT_EQ(h.clock->now_ms(), 0u);
+}
+
+TEST(HeadlessKeys, TypedIntoAnEmptyQueueOrWhenTheProgramBlocks) {
+  Headless h("ab");
+  h.window->note_key_queue(1);  // the console still holds a byte
+  h.window->wait(10, false);
+  EXPECT_EQ(h.drain(), 0);
+  h.window->wait(10, true);  // blocking for a key always types the next
+  EXPECT_EQ(h.drain(), 3);   // down, character, up
+  h.window->note_key_queue(0);
+  h.window->wait(10, false);
+  EXPECT_EQ(h.drain(), 3);
+  EXPECT_EQ(h.window->keys_left(), 0u);
+
+  h.window->wait(10, false);  // nothing left, nobody blocks: time passes
+  EXPECT_EQ(h.drain(), 0);
+  h.window->wait(-1, true);
+  Event e;
+  ASSERT_TRUE(h.p->events.pop(e));
+  EXPECT_EQ(e.type, EventType::InputExhausted);
+}
+
+}  // namespace
+}  // namespace cantoria::platform
