@@ -14,7 +14,9 @@ uint32_t read_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
-uint16_t read_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t read_le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 bool same_id(const uint8_t* p, const char* id) {
   for (int i = 0; i < 4; ++i) {
@@ -31,10 +33,18 @@ constexpr uint8_t kSilence = 128;
 constexpr int kNoiseSamples = 300;
 constexpr int kMaxFallbackDepth = 16;
 
-bool is_unit_vowel(char c) { return std::string_view("AEIOUaeiouwy").find(c) != std::string_view::npos; }
-bool is_upper_vowel(char c) { return std::string_view("AEIOU").find(c) != std::string_view::npos; }
-bool is_split_consonant(char c) { return std::string_view("bcdfgjklmnpqrstvxz").find(c) != std::string_view::npos; }
-bool is_token_vowel(char c) { return std::string_view("aeiouwyAEIOUWY").find(c) != std::string_view::npos; }
+bool is_unit_vowel(char c) {
+  return std::string_view("AEIOUaeiouwy").find(c) != std::string_view::npos;
+}
+bool is_upper_vowel(char c) {
+  return std::string_view("AEIOU").find(c) != std::string_view::npos;
+}
+bool is_split_consonant(char c) {
+  return std::string_view("bcdfgjklmnpqrstvxz").find(c) != std::string_view::npos;
+}
+bool is_token_vowel(char c) {
+  return std::string_view("aeiouwyAEIOUWY").find(c) != std::string_view::npos;
+}
 
 struct Assembler {
   const UnitSource& source;
@@ -70,7 +80,8 @@ struct Assembler {
   void silence(int samples) {
     static constexpr uint8_t block[kSilenceBlock] = {
 #define S10 kSilence, kSilence, kSilence, kSilence, kSilence, kSilence, kSilence, kSilence, kSilence, kSilence
-        S10, S10, S10, S10, S10, S10, S10, S10, S10, S10
+        S10, S10, S10, S10, S10, S10,
+        S10, S10, S10, S10
 #undef S10
     };
     for (int i = 0; i < samples / kSilenceBlock; ++i) append(block, kSilenceBlock);
@@ -219,7 +230,8 @@ std::vector<IndexRecord> parse_index(const uint8_t* data, size_t size) {
     index.push_back(std::move(rec));
   }
   auto by_name = [](const IndexRecord& a, const IndexRecord& b) { return a.name < b.name; };
-  if (!std::is_sorted(index.begin(), index.end(), by_name)) std::stable_sort(index.begin(), index.end(), by_name);
+  if (!std::is_sorted(index.begin(), index.end(), by_name))
+    std::stable_sort(index.begin(), index.end(), by_name);
   return index;
 }
 

@@ -42,8 +42,8 @@ const IndexRecord* find_unit(const std::vector<IndexRecord>& index, std::string_
 // bytes a unit needs; tests may hand samples in memory.
 struct UnitSource {
   std::vector<IndexRecord> index;
-  std::FILE* samples_file = nullptr;   // owned by the caller
-  std::vector<uint8_t> samples;        // used when samples_file is null
+  std::FILE* samples_file = nullptr;  // owned by the caller
+  std::vector<uint8_t> samples;       // used when samples_file is null
   // Reads `count` samples at `offset`; returns how many it could read.
   size_t read(uint32_t offset, size_t count, uint8_t* out) const;
 };

@@ -10,26 +10,28 @@ namespace {
 
 using u8 = unsigned char;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char upper(char c) { return to_upper_char(c); }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+char upper(char c) {
+  return to_upper_char(c);
+}
 
 bool is_vowel(char c) {
-  switch (lower(c)) {
-    case 'a': case 'e': case 'i': case 'o': case 'u': return true;
-    default: return false;
-  }
+  return c != '\0' && std::string_view("aeiou").find(lower(c)) != std::string_view::npos;
 }
 bool is_consonant(char c) {
   const char l = lower(c);
   return l >= 'a' && l <= 'z' && !is_vowel(l);
 }
-bool is_letter(char c) { return is_vowel(c) || is_consonant(c); }
-bool is_accent_mark(char c) { return c == '\'' || c == '"' || c == '^' || c == '`' || c == '~'; }
+bool is_letter(char c) {
+  return is_vowel(c) || is_consonant(c);
+}
+bool is_accent_mark(char c) {
+  return c == '\'' || c == '"' || c == '^' || c == '`' || c == '~';
+}
 bool is_break(char c) {
-  switch (c) {
-    case ' ': case '!': case ',': case '.': case ':': case ';': case '?': return true;
-    default: return false;
-  }
+  return c != '\0' && std::string_view(" !,.:;?").find(c) != std::string_view::npos;
 }
 
 // Splits text into lines, dropping the carriage return of Windows line ends.
@@ -57,48 +59,60 @@ std::string_view next_part(std::string_view line, size_t& pos, char closing) {
   return part;
 }
 
-std::string cut(std::string_view s, size_t n) { return std::string(s.substr(0, std::min(s.size(), n))); }
+std::string cut(std::string_view s, size_t n) {
+  return std::string(s.substr(0, std::min(s.size(), n)));
+}
+
+// Replacements of the characters from 128 up (Windows-1252 codes, and the
+// codes the old DOS code page gave the same letters).
+struct HighCharacter {
+  std::string_view codes;
+  const char* replacement;
+};
+constexpr HighCharacter kHighCharacters[] = {
+    {"\xE0\xC0\x85", "a`"},
+    {"\xE1\xC1\x86\x8F\xA0", "a'"},
+    {"\xE2\xC2\x83", "a^"},
+    {"\xE3\xC3\xE4\xC4\x84\x8E", "a~"},
+    {"\xE5\xC5", "a"},
+    {"\xE6\xC6\x91", "ae"},
+    {"\xE7\xC7\x80\x87", "ss"},
+    {"\xE8\xC8\x8A", "e`"},
+    {"\xE9\xC9\x82\x90", "e'"},
+    {"\xEA\xCA\x88", "e^"},
+    {"\xEB\xCB\x89", "e\""},
+    {"\xEC\xCC\x8D", "i`"},
+    {"\xED\xCD\xA1", "i'"},
+    {"\xEE\xCE\x8C", "i^"},
+    {"\xEF\xCF\x8B", "i\""},
+    {"\xF1\xD1\xA4\xA5", "nh"},
+    {"\xF2\xD2\xF6\xD6\x95", "o`"},
+    {"\xF3\xD3\xA2", "o'"},
+    {"\xF4\xD4\x93", "o^"},
+    {"\xF5\xD5\x94\x99", "o~"},
+    {"\xF9\xD9\x97", "u`"},
+    {"\xFA\xDA\xA3", "u'"},
+    {"\xFB\xDB\x96", "u^"},
+    {"\xFC\xDC", "u"},
+    {"\x81\x9A", "u\""},
+    {"\xD7\xF7", "x"},
+    {"\xD8\xF8", "0"},
+    {"\x92", "-"},
+    {"\x98", "y-"},
+    {"\xA7", "\xA7"},
+    {"\xA8\xBF", "?"},
+    {"\xAB", "\xAA"},
+    {"\xAD", "!"},
+    {"\xAE\xAF", "\""},
+    {"\xBB", "\xBA"},
+};
 
 // Replacement of a character from 128 up; null when it has none.
 const char* high_character_replacement(u8 c) {
-  switch (c) {
-    case 0xE0: case 0xC0: case 133: return "a`";
-    case 0xE1: case 0xC1: case 134: case 143: case 160: return "a'";
-    case 0xE2: case 0xC2: case 131: return "a^";
-    case 0xE3: case 0xC3: case 0xE4: case 0xC4: case 132: case 142: return "a~";
-    case 0xE5: case 0xC5: return "a";
-    case 0xE6: case 0xC6: case 145: return "ae";
-    case 0xE7: case 0xC7: case 128: case 135: return "ss";
-    case 0xE8: case 0xC8: case 138: return "e`";
-    case 0xE9: case 0xC9: case 130: case 144: return "e'";
-    case 0xEA: case 0xCA: case 136: return "e^";
-    case 0xEB: case 0xCB: case 137: return "e\"";
-    case 0xEC: case 0xCC: case 141: return "i`";
-    case 0xED: case 0xCD: case 161: return "i'";
-    case 0xEE: case 0xCE: case 140: return "i^";
-    case 0xEF: case 0xCF: case 139: return "i\"";
-    case 0xF1: case 0xD1: case 164: case 165: return "nh";
-    case 0xF2: case 0xD2: case 0xF6: case 0xD6: case 149: return "o`";
-    case 0xF3: case 0xD3: case 162: return "o'";
-    case 0xF4: case 0xD4: case 147: return "o^";
-    case 0xF5: case 0xD5: case 148: case 153: return "o~";
-    case 0xF9: case 0xD9: case 151: return "u`";
-    case 0xFA: case 0xDA: case 163: return "u'";
-    case 0xFB: case 0xDB: case 150: return "u^";
-    case 0xFC: case 0xDC: return "u";
-    case 129: case 154: return "u\"";
-    case 0xD7: case 0xF7: return "x";
-    case 0xD8: case 0xF8: return "0";
-    case 146: return "-";
-    case 152: return "y-";
-    case 167: return "\xA7";
-    case 168: case 191: return "?";
-    case 171: return "\xAA";
-    case 173: return "!";
-    case 174: case 175: return "\"";
-    case 187: return "\xBA";
-    default: return nullptr;
+  for (const HighCharacter& h : kHighCharacters) {
+    if (h.codes.find(static_cast<char>(c)) != std::string_view::npos) return h.replacement;
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -223,25 +237,35 @@ void mark_stress(std::string& word, int vowels, bool accented) {
   auto stress = [&](int i) {
     if (i >= 0 && i < n) word[i] = upper(word[i]);
   };
-  auto one_of = [](char c, std::string_view set) { return c != '\0' && set.find(c) != std::string_view::npos; };
+  auto one_of = [](char c, std::string_view set) {
+    return c != '\0' && set.find(c) != std::string_view::npos;
+  };
   enum { S0, S1, S2, S3, S4, S5, S8 } state = S0;
   for (int p = n - 1; p >= 0; --p) {
     const char c = at(p);
     switch (state) {
       case S0:
-        if (one_of(c, "aeo")) state = S5;
-        else if (one_of(c, "iu")) state = S3;
-        else if (one_of(c, "lnrxz")) state = S1;
-        else if (c == 'm') state = S2;
-        else if (c == 's') state = S4;
+        if (one_of(c, "aeo"))
+          state = S5;
+        else if (one_of(c, "iu"))
+          state = S3;
+        else if (one_of(c, "lnrxz"))
+          state = S1;
+        else if (c == 'm')
+          state = S2;
+        else if (c == 's')
+          state = S4;
         break;
       case S1:
         if (is_vowel(c)) return stress(p);
         break;
       case S2:
-        if (one_of(c, "ae")) state = S5;
-        else if (one_of(c, "iu")) state = S3;
-        else if (c == 'o') return stress(p);
+        if (one_of(c, "ae"))
+          state = S5;
+        else if (one_of(c, "iu"))
+          state = S3;
+        else if (c == 'o')
+          return stress(p);
         break;
       case S3:
         if (is_consonant(c)) return stress(p + 1);
@@ -249,8 +273,10 @@ void mark_stress(std::string& word, int vowels, bool accented) {
         if (one_of(at(p - 2), "gq")) return stress(p + 1);
         return stress(p);
       case S4:
-        if (one_of(c, "aeo")) state = S5;
-        else if (one_of(c, "iu")) state = S3;
+        if (one_of(c, "aeo"))
+          state = S5;
+        else if (one_of(c, "iu"))
+          state = S3;
         break;
       case S5:
         if (one_of(c, "aeo")) return stress(p);
@@ -292,7 +318,8 @@ bool match_left(std::string_view context, std::string_view w, int pos) {
         const char c = lower(w[pos]);
         if (c == 'a' || c == 'o') {
           --pos;
-        } else if (is_accent_mark(c) && inside(pos - 1) && (lower(w[pos - 1]) == 'a' || lower(w[pos - 1]) == 'o')) {
+        } else if (is_accent_mark(c) && inside(pos - 1) &&
+                   (lower(w[pos - 1]) == 'a' || lower(w[pos - 1]) == 'o')) {
           pos -= 2;
         } else {
           return false;
@@ -432,8 +459,8 @@ std::string translate(const RuleSet& rules, std::string_view text) {
     std::string w = apply_exceptions(rules, word.text);
     mark_stress(w, word.vowels, word.accented);
     const bool spelled = !w.empty() && (w[0] == '\0' || std::all_of(w.begin(), w.end(), [](char c) {
-      return is_consonant(c) || is_break(c);
-    }));
+                                          return is_consonant(c) || is_break(c);
+                                        }));
     if (spelled || w.empty()) {
       for (char c : w) {
         out += "[ /_";

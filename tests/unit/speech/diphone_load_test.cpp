@@ -25,9 +25,50 @@ void write(const fs::path& path, const std::string& text) {
 
 std::vector<uint8_t> letter_wav(size_t count, uint8_t value) {
   std::vector<uint8_t> w(44 + count, value);
-  const uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                              16, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
-                              'd', 'a', 't', 'a', static_cast<uint8_t>(count), 0, 0, 0};
+  const uint8_t header[44] = {'R',
+                              'I',
+                              'F',
+                              'F',
+                              0,
+                              0,
+                              0,
+                              0,
+                              'W',
+                              'A',
+                              'V',
+                              'E',
+                              'f',
+                              'm',
+                              't',
+                              ' ',
+                              16,
+                              0,
+                              0,
+                              0,
+                              1,
+                              0,
+                              1,
+                              0,
+                              0x11,
+                              0x2B,
+                              0,
+                              0,
+                              0x11,
+                              0x2B,
+                              0,
+                              0,
+                              1,
+                              0,
+                              8,
+                              0,
+                              'd',
+                              'a',
+                              't',
+                              'a',
+                              static_cast<uint8_t>(count),
+                              0,
+                              0,
+                              0};
   std::copy(std::begin(header), std::end(header), w.begin());
   return w;
 }
@@ -106,7 +147,8 @@ TEST_F(DiphoneLoad, SpeaksThroughThePlayerAndReleases) {
   }
   ASSERT_GE(heard.size(), 340u);
   EXPECT_EQ(std::count(heard.begin(), heard.begin() + 300, 200), 300);
-  EXPECT_EQ(std::count(heard.begin() + 300, heard.begin() + 339, 230), 39);  // the player sets the last byte to 128
+  EXPECT_EQ(std::count(heard.begin() + 300, heard.begin() + 339, 230),
+            39);  // the player sets the last byte to 128
 
   // A restart after a speed change releases and loads again.
   release_diphone_voice(*rt);

@@ -23,7 +23,9 @@ void put16(std::vector<uint8_t>& v, uint16_t x) {
 void put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
-void put_id(std::vector<uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
+void put_id(std::vector<uint8_t>& v, const char* id) {
+  v.insert(v.end(), id, id + 4);
+}
 
 std::vector<uint8_t> index_record(const std::string& name, uint16_t length, uint32_t offset) {
   std::vector<uint8_t> r;
@@ -113,10 +115,9 @@ std::string speak(const FakeVoice& voice, std::string_view transcription, Timing
 }
 
 const FakeVoice& test_voice() {
-  static const FakeVoice voice{{"$KA", 100}, {"$K", 40},      {"$A", 60},     {"$S", 50},    {"$P", 30},
-                               {"$RA", 90},  {"$AW", 80},     {"$KACIRC", 100}, {"$AWTIL", 120},
-                               {"$ACIRC", 60}, {"$NN", 40},   {"$RR", 70},    {"$E", 60},
-                               {"$PP", 15}};
+  static const FakeVoice voice{{"$KA", 100}, {"$K", 40},  {"$A", 60},       {"$S", 50},      {"$P", 30},
+                               {"$RA", 90},  {"$AW", 80}, {"$KACIRC", 100}, {"$AWTIL", 120}, {"$ACIRC", 60},
+                               {"$NN", 40},  {"$RR", 70}, {"$E", 60},       {"$PP", 15}};
   return voice;
 }
 
@@ -126,10 +127,10 @@ TEST(DiphoneAssembly, TokensAreSplitIntoUnits) {
     const char* heard;
   } cases[] = {
       {"[ka ]", "$KA:100"},
-      {"[k/a ]", "$KA:100"},                 // groups join into one token
-      {"[pra ]", "$P:30 $RA:90"},            // a leading consonant stands alone
-      {"[kas]", "$KA:100 $S:50"},            // so does a trailing one
-      {"[as]", "$A:42 $S:50"},               // a short token before "s" is shortened
+      {"[k/a ]", "$KA:100"},       // groups join into one token
+      {"[pra ]", "$P:30 $RA:90"},  // a leading consonant stands alone
+      {"[kas]", "$KA:100 $S:50"},  // so does a trailing one
+      {"[as]", "$A:42 $S:50"},     // a short token before "s" is shortened
       {"[karr]", "$KA:100 $RR:70"},
       {"[kaw ]", "$KA:60 $AW:80"},           // the vowel before a semivowel is shortened
       {"[ka~w ]", "$KACIRC:60 $AWTIL:120"},  // a nasal diphthong
@@ -145,8 +146,8 @@ TEST(DiphoneAssembly, MissingUnitsFallBack) {
     const char* heard;
     const char* missing;
   } cases[] = {
-      {"[ke ]", "$K:36 $E:60", "ke"},                       // ends in a vowel: consonant, then the vowel
-      {"[pa^ ]", "$P:27 $ACIRC:60", "paCIRC"},              // the closed vowel on its own
+      {"[ke ]", "$K:36 $E:60", "ke"},                        // ends in a vowel: consonant, then the vowel
+      {"[pa^ ]", "$P:27 $ACIRC:60", "paCIRC"},               // the closed vowel on its own
       {"[pa~ ]", "$P:24 $ACIRC:54 $NN:36", "paTIL paCIRC"},  // nasal: closed vowel, then the murmur
       {"[q ]", "noise:300", "q"},
       {"[kz ]", "", "kz"},
@@ -275,10 +276,26 @@ TEST(DiphoneLetterFiles, OnlyWellFormedEightBitMonoIsUsed) {
   } bad[] = {
       {"16-bit", wav(16, 1, five)},
       {"stereo", wav(8, 2, five)},
-      {"not RIFF", [&] { auto w = wav(8, 1, five); w[3] = 'X'; return w; }()},
-      {"truncated header", [&] { auto w = wav(8, 1, five); w.resize(30); return w; }()},
-      {"huge fmt chunk", [&] { auto w = wav(8, 1, five); w[16] = w[17] = w[18] = 0xFF; return w; }()},
-      {"data before fmt", [&] {
+      {"not RIFF",
+       [&] {
+         auto w = wav(8, 1, five);
+         w[3] = 'X';
+         return w;
+       }()},
+      {"truncated header",
+       [&] {
+         auto w = wav(8, 1, five);
+         w.resize(30);
+         return w;
+       }()},
+      {"huge fmt chunk",
+       [&] {
+         auto w = wav(8, 1, five);
+         w[16] = w[17] = w[18] = 0xFF;
+         return w;
+       }()},
+      {"data before fmt",
+       [&] {
          std::vector<uint8_t> w;
          put_id(w, "RIFF");
          put32(w, 0);
@@ -354,7 +371,8 @@ TEST(DiphoneShippedVoice, EveryWordFindsItsUnits) {
     speak_transcription(source, {}, hooks, translator::translate(rules, text), false);
     std::string list;
     for (const auto& m : missing) list += m + " ";
-    EXPECT_TRUE(missing.empty()) << text << " -> " << translator::translate(rules, text) << "\nmissing: " << list;
+    EXPECT_TRUE(missing.empty()) << text << " -> " << translator::translate(rules, text)
+                                 << "\nmissing: " << list;
   }
 }
 

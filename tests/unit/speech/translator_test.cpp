@@ -42,8 +42,8 @@ TEST(TranslatorNormalise, AccentsMarksAndUnknownCharacters) {
       {"wagner yara", "uagner iara"},  // w and y next to a letter are vowels
       {"w y", "w y"},                  // alone they stay (and are spelled)
       {"a\tb", "a \0 b"s},
-      {"a\xA9z", "a \0 z"s},          // a character without an entry
-      {"\x80", "ss"},                 // the old code page's cedilla
+      {"a\xA9z", "a \0 z"s},  // a character without an entry
+      {"\x80", "ss"},         // the old code page's cedilla
       {"\x98", "y-"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalise_text(c.in), c.out) << c.in;
@@ -81,11 +81,11 @@ TEST(TranslatorStress, PortugueseStressRules) {
     const char* word;
     const char* marked;
   } cases[] = {
-      {"casa", "cAsa"},         {"cantores", "cantOres"}, {"amor", "amOr"},     {"papel", "papEl"},
-      {"sol", "sOl"},           {"jardim", "jardIm"},     {"tupi", "tupI"},     {"homem", "hOmem"},
-      {"bombom", "bombOm"},     {"falam", "fAlam"},       {"oi", "Oi"},         {"baixo", "bAixo"},
-      {"saudade", "saudAde"},   {"rainha", "raInha"},     {"saindo", "saIndo"}, {"seguia", "seguIa"},
-      {"guia", "guIa"},         {"lapis", "lapIs"},       {"mar", "mar"},       {"pcb", "pcb"},
+      {"casa", "cAsa"},       {"cantores", "cantOres"}, {"amor", "amOr"},     {"papel", "papEl"},
+      {"sol", "sOl"},         {"jardim", "jardIm"},     {"tupi", "tupI"},     {"homem", "hOmem"},
+      {"bombom", "bombOm"},   {"falam", "fAlam"},       {"oi", "Oi"},         {"baixo", "bAixo"},
+      {"saudade", "saudAde"}, {"rainha", "raInha"},     {"saindo", "saIndo"}, {"seguia", "seguIa"},
+      {"guia", "guIa"},       {"lapis", "lapIs"},       {"mar", "mar"},       {"pcb", "pcb"},
   };
   for (const auto& c : cases) {
     std::string w = c.word;
@@ -107,8 +107,9 @@ TEST(TranslatorExceptions, FinalSAndMAreStrippedAndPutBack) {
       "bem=bein\n"
       "sem sinal de igual\n"
       "=sem chave\n" +
-          std::string(300, 'x') + "=longa demais\n"
-                                  "bem=segunda definicao\n",
+          std::string(300, 'x') +
+          "=longa demais\n"
+          "bem=segunda definicao\n",
       rules);
   EXPECT_EQ(report.accepted, 3);
   EXPECT_EQ(report.skipped, 3);
@@ -116,9 +117,8 @@ TEST(TranslatorExceptions, FinalSAndMAreStrippedAndPutBack) {
     const char* word;
     const char* result;
   } cases[] = {
-      {"casa", "kaza"},    {"casas", "kazas"},   {"casam", "kazam"}, {"casass", "kazass"},
-      {"bem", "bein"},     {"bens", "bens"},     {"massas", "massas"}, {"s", "s"},
-      {"mms", "mms"},
+      {"casa", "kaza"}, {"casas", "kazas"},   {"casam", "kazam"}, {"casass", "kazass"}, {"bem", "bein"},
+      {"bens", "bens"}, {"massas", "massas"}, {"s", "s"},         {"mms", "mms"},
   };
   for (const auto& c : cases) EXPECT_EQ(apply_exceptions(rules, c.word), c.result) << c.word;
 }
@@ -175,31 +175,24 @@ TEST(TranslatorRules, ContextSymbols) {
     const char* applies;
     const char* fails;
   } cases[] = {
-      {"#(B)=1|", "ab aeb a'b", "cb b"},
-      {"%(B)=1|", "ba b", "ab"},
-      {"](B)=1|", "ab ob a~b", "eb b"},
-      {"_(B)=1|", "b eb e'b", "cb"},
-      {"%_(B)=1|", "b ab", "cab"},
-      {"|(B)=1|", "nb rb sb", "tb b"},
-      {"(B)#=1|", "ba bae", "bc b"},
-      {"(B)#C=1|", "baec bac", "bc bae"},
-      {"(B)%=1|", "b ab", "ba"},
-      {"(B)&=1|", "bl bm bn br bz", "bt b"},
-      {"(B)*=1|", "bt bs", "br bl ba b"},
-      {"(B)*T=1|", "bt", "bs"},
-      {"(B)+=1|", "be bi be'", "ba b"},
-      {"(B)+A=1|", "bea be'a", "bxa be"},
-      {"(B)[=1|", "b bt", "bh ba"},
-      {"(B)\\=1|", "b bs ba", ""},
-      {"(B)\\A=1|", "bsa ba", "bta"},
-      {"X(B)Y=1|", "xby", "xb by"},
+      {"#(B)=1|", "ab aeb a'b", "cb b"},  {"%(B)=1|", "ba b", "ab"},
+      {"](B)=1|", "ab ob a~b", "eb b"},   {"_(B)=1|", "b eb e'b", "cb"},
+      {"%_(B)=1|", "b ab", "cab"},        {"|(B)=1|", "nb rb sb", "tb b"},
+      {"(B)#=1|", "ba bae", "bc b"},      {"(B)#C=1|", "baec bac", "bc bae"},
+      {"(B)%=1|", "b ab", "ba"},          {"(B)&=1|", "bl bm bn br bz", "bt b"},
+      {"(B)*=1|", "bt bs", "br bl ba b"}, {"(B)*T=1|", "bt", "bs"},
+      {"(B)+=1|", "be bi be'", "ba b"},   {"(B)+A=1|", "bea be'a", "bxa be"},
+      {"(B)[=1|", "b bt", "bh ba"},       {"(B)\\=1|", "b bs ba", ""},
+      {"(B)\\A=1|", "bsa ba", "bta"},     {"X(B)Y=1|", "xby", "xb by"},
   };
   for (const auto& c : cases) {
     const RuleSet rules = rules_from(c.rule);
     std::istringstream yes(c.applies), no(c.fails);
     std::string word;
-    while (yes >> word) EXPECT_NE(rewrite_word(rules, word).find('1'), std::string::npos) << c.rule << " " << word;
-    while (no >> word) EXPECT_EQ(rewrite_word(rules, word).find('1'), std::string::npos) << c.rule << " " << word;
+    while (yes >> word)
+      EXPECT_NE(rewrite_word(rules, word).find('1'), std::string::npos) << c.rule << " " << word;
+    while (no >> word)
+      EXPECT_EQ(rewrite_word(rules, word).find('1'), std::string::npos) << c.rule << " " << word;
   }
 }
 
@@ -216,13 +209,9 @@ TEST(TranslatorTranslate, WordsSpelledStressedAndLookedUp) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"pcb", "[ /_p][ /_c][ /_b]"},
-      {"oi", "[O/i]"},
-      {"Casas", "[k/A/z/a/ /_S]"},
+      {"pcb", "[ /_p][ /_c][ /_b]"},    {"oi", "[O/i]"}, {"Casas", "[k/A/z/a/ /_S]"},
       {"água", "[a/ /_'/ /_G/ /_U/a]"},  // accented: no stress mark of the rules
-      {"a, b", "[a][ /_,][ /_b]"},
-      {"   ", ""},
-      {"x\x01", "[ /_x][ /_\0]"s},
+      {"a, b", "[a][ /_,][ /_b]"},      {"   ", ""},     {"x\x01", "[ /_x][ /_\0]"s},
   };
   for (const auto& c : cases) EXPECT_EQ(translate(rules, c.in), c.out) << c.in;
 }
