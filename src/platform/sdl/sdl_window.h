@@ -54,6 +54,7 @@ class SdlWindow final : public Window {
   // Draws what changed and copies it to the screen (also done by pump and
   // before every wait). Public for the benchmarks.
   void present();
+  SDL_Window* sdl_window() const { return window_; }
   int cell_width() const { return font_.cell_width; }
   int line_height() const { return font_.line_height; }
 
