@@ -49,7 +49,10 @@ bool flag_setting(const std::string& value) {
   return !value.empty() && value.front() != 'N' && value.front() != 'n';
 }
 
+// The program cannot speak: say so on the screen, wait for Enter and end
+// with a failure status (set first, so it holds even without a keyboard).
 [[noreturn]] void end_after_voice_failure(Runtime& rt, int code) {
+  rt.exit_status = 1;
   console_write(rt, "Erro de inicialização: " + std::to_string(code) + "\r\n");
   console_write(rt, std::string("Banco de dados de voz: ") + kDiphoneVoiceName + "\r\n");
   release_diphone_voice(rt);
