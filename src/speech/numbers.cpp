@@ -152,8 +152,9 @@ std::string recorded_word_file(std::string_view word) {
   if (word == "dezessete") return "_dezeset";
   std::string name = "_";
   for (char c : word) {
-    if (c == 'ã') c = 'a';
-    if (c == 'õ') c = 'o';
+    // ã and õ (Windows-1252 bytes, spelled out so every compiler agrees).
+    if (c == '\xE3') c = 'a';
+    if (c == '\xF5') c = 'o';
     name += c;
   }
   if (name.size() > 8) name.resize(8);
