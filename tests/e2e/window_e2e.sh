@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs a script in the real window on a virtual X server and types into it
+# with xdotool: a line with an accented letter and a Backspace, then a menu
+# walked with the arrows and left with F1. Checks the screen dump and the
+# transcript and keeps a screenshot in the artefacts folder.
+set -u
+runner=$1
+script=$2
+artefacts=$3
+mkdir -p "$artefacts"
+work=$(mktemp -d)
+xvfb_pid=
+runner_pid=
+cleanup() {
+  [ -n "$runner_pid" ] && kill "$runner_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() {
+  echo "FALHOU: $*"
+  for f in stderr screen transcript; do
+    [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
+  done
+  exit 1
+}
+
+command -v Xvfb >/dev/null || skip "Xvfb não está instalado"
+command -v xdotool >/dev/null || skip "xdotool não está instalado"
+
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || skip "o Xvfb não iniciou ($(head -c 200 "$work/xvfb.log"))"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# A private home, so the user's own Sonara.ini never leaks into the test.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
+unset SDL_VIDEODRIVER
+
+cd "$work"
+"$runner" --screen "$work/screen" --transcript "$work/transcript" "$script" >"$work/stdout" 2>"$work/stderr" &
+runner_pid=$!
+
+wid=
+for _ in $(seq 100); do
+  wid=$(xdotool search --onlyvisible --class . 2>/dev/null | head -n1)
+  [ -n "$wid" ] && break
+  kill -0 "$runner_pid" 2>/dev/null || fail "o programa terminou antes de abrir a janela"
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "a janela não apareceu"
+# No window manager here: the keyboard follows the pointer.
+xdotool mousemove --window "$wid" 200 200
+xdotool windowfocus "$wid" 2>/dev/null
+sleep 0.5
+
+xdotool type --delay 80 "olá"
+xdotool type --delay 80 "x"
+xdotool key --delay 80 BackSpace Return
+sleep 1
+xdotool key --delay 150 Down Down Up
+sleep 0.5
+import -window root "$artefacts/window.png" 2>/dev/null || xwd -root -silent >"$artefacts/window.xwd"
+xdotool key F1
+
+for _ in $(seq 100); do
+  kill -0 "$runner_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$runner_pid" 2>/dev/null; then
+  fail "o programa não terminou depois das teclas"
+fi
+wait "$runner_pid"
+status=$?
+runner_pid=
+[ "$status" = 0 ] || fail "saída $status"
+
+cp "$work/screen" "$work/transcript" "$artefacts/" 2>/dev/null
+expect_line() { grep -qxF -- "$1" "$work/screen" || fail "a tela não tem a linha: $1"; }
+expect_line "Janela real: teste"
+expect_line "Digite uma linha:"
+expect_line "[olá]"
+expect_line "menu: 2 #0#59 segundo"
+grep -q "á" "$work/transcript" || fail "a letra acentuada não foi falada"
+grep -q "segundo" "$work/transcript" || fail "o item do menu não foi falado"
+
+# The first line was written yellow on blue: the screenshot shows it.
+if [ -f "$artefacts/window.png" ] && command -v convert >/dev/null; then
+  corner=$(convert "$artefacts/window.png" -crop 1x1+1+1 -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1)
+  [ "$corner" = "#0000FF" ] || fail "o canto da primeira linha não é azul na imagem ($corner)"
+fi
+echo "ok: tela, transcrição e imagem em $artefacts"
