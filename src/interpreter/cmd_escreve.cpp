@@ -25,7 +25,7 @@ constexpr std::string_view kFileError = "Erro no processamento de arquivo";
 
 bool cmd_escreve(Runtime& rt, std::string_view args) {
   rt.interp.check_status = 0;
-  const bool line_break = !take_trailing_ampersand(args);
+  bool line_break = !take_trailing_ampersand(args);
   int slot = -1;
   bool silent = false;
   if (!args.empty() && args[0] == '#') {
@@ -39,6 +39,8 @@ bool cmd_escreve(Runtime& rt, std::string_view args) {
     silent = read_keyword(args, "MUDO");
   }
 
+  // Nothing to write still gives a line, also with '&'.
+  if (args.empty()) line_break = true;
   std::string text;
   const bool all_read = read_value_list(rt, args, text);
 
