@@ -81,12 +81,13 @@ void sound_signal(Runtime& rt, int frequency) {
 
 }  // namespace
 
+// Index = chord bits; Windows-1252 bytes, one per cell.
+constexpr char kBrailleCells[] = " a,b'k;l^cifímsp~e:h*o!r¬djgãntqýâ?ê-u\"v{îõàóxèç$ûÿü}z=á_ôwï#yúé";
+static_assert(sizeof(kBrailleCells) == 64 + 1, "one byte for each of the 64 chords");
+
 const std::array<uint8_t, 64> braille_table = [] {
-  // Index = chord bits; Windows-1252 bytes.
-  const char* text =
-      " a,b'k;l^cifímspe:h*o!r¬djgãntqýâ?ê-u\"v{îõàóxèç$ûÿü}z=á_ôwï#yúé";
   std::array<uint8_t, 64> table{};
-  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(text[i]);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(kBrailleCells[i]);
   return table;
 }();
 
