@@ -108,20 +108,23 @@ std::optional<uint8_t> braille_complete_chord(BrailleState& b, uint8_t chord) {
 
 int braille_mode(const Runtime& rt) { return rt.forms.braille.mode; }
 
+// The mode is stored before its signal sounds, so chords typed while the
+// signal plays already count in the new mode.
 void set_braille_mode(Runtime& rt, int mode) {
   BrailleState& b = rt.forms.braille;
   if (mode > 2) mode = 1;
   if (mode < 0) mode = 0;
+  const int previous = b.mode;
+  b.mode = mode;
   if (mode == 0) {
     b.chord = 0;
     b.held = 0;
     clear_prefixes(b);
-    if (b.mode != 0) sound_signal(rt, 100);
+    if (previous != 0) sound_signal(rt, 100);
   } else {
     sound_signal(rt, 800);
     sound_signal(rt, mode == 1 ? 1600 : 400);
   }
-  b.mode = mode;
 }
 
 bool braille_key_event(Runtime& rt, const platform::Event& event) {
