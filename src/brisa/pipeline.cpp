@@ -64,7 +64,7 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool is_sentence_mark(const brisa::Token& t) { return t.word_class == "--"; }
+bool is_sentence_mark(const brisa::Token& t) { return t.word_class == "--" && t.text.empty(); }
 bool is_clause_mark(const brisa::Token& t) {
   return t.text.size() == 1 && std::string_view(",;:()").find(t.text[0]) != std::string_view::npos;
 }

@@ -40,14 +40,15 @@ bool brisa_start(Runtime& rt, int speed, int pitch) {
   return ok;
 }
 
+// No wake-up here: callers test this in their wait loops, and a wake-up
+// from the test itself would end every wait at once and spin. The player's
+// block-done events wake those waits when the sound moves on.
 bool brisa_busy(Runtime& rt) {
-  bool busy = synth_busy(rt);
   if (console_key_waiting(rt)) {
     synth_cancel(rt);
-    busy = false;
+    return false;
   }
-  wake_waiting_loop(rt);
-  return busy;
+  return synth_busy(rt);
 }
 
 void brisa_cancel(Runtime& rt) {
