@@ -276,15 +276,24 @@ uintptr_t SdlWindow::native_handle() const {
 }
 
 void SdlWindow::beep() {
+  if (beep_unavailable_) return;
   if (!beep_device_) {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    // Without a sound device the bell stays silent; asking again each time
+    // would only slow every bell down.
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      beep_unavailable_ = true;
+      return;
+    }
     SDL_AudioSpec want{};
     want.freq = kBeepRate;
     want.format = AUDIO_U8;
     want.channels = 1;
     want.samples = 512;
     beep_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (!beep_device_) return;
+    if (!beep_device_) {
+      beep_unavailable_ = true;
+      return;
+    }
   }
   std::vector<uint8_t> wave(kBeepRate * kBeepMs / 1000);
   const int half_period = kBeepRate / kBeepHz / 2;

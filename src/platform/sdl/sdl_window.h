@@ -114,6 +114,7 @@ class SdlWindow final : public Window {
 
   SDL_AudioDeviceID beep_device_ = 0;
   uint32_t beep_until_ = 0;  // SDL ticks
+  bool beep_unavailable_ = false;
 
   // Before the window exists SDL can only poll, so waits sleep here instead.
   std::mutex wake_mutex_;
