@@ -61,7 +61,8 @@ void BM_InterpreterLoop(benchmark::State& state) {
     }
     lines += 2 + 4LL * kLoopIterations;  // each jump lands after its label line
   }
-  state.counters["lines_per_second"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["lines_per_second"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond);
 
@@ -75,7 +76,8 @@ std::vector<std::string> far_label_script() {
   lines.push_back("seja n 0");
   while (static_cast<int>(lines.size()) < kScriptLines - 4) {
     const size_t n = lines.size();
-    lines.push_back(n % 100 == 0 ? "@rotulo" + std::to_string(n) : "* linha de enchimento " + std::to_string(n));
+    lines.push_back(n % 100 == 0 ? "@rotulo" + std::to_string(n)
+                                 : "* linha de enchimento " + std::to_string(n));
   }
   lines.push_back("@alvo");
   lines.push_back("soma n 1");
@@ -105,7 +107,8 @@ void BM_InterpreterFarJump(benchmark::State& state) {
     }
     jumps += jumps_per_run;
   }
-  state.counters["jumps_per_second"] = benchmark::Counter(static_cast<double>(jumps), benchmark::Counter::kIsRate);
+  state.counters["jumps_per_second"] =
+      benchmark::Counter(static_cast<double>(jumps), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InterpreterFarJump)->Unit(benchmark::kMillisecond);
 

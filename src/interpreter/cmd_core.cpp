@@ -54,7 +54,8 @@ bool builtin_word(Runtime& rt, const std::string& word, std::string& out) {
     const TimeParts t = get_time_parts(rt);
     int days = day - rt.interp.start_day;
     if (days < 0) days += 7;
-    out = std::to_string(static_cast<int64_t>(days) * 24 * 360000 + hundredths_today(t) - rt.interp.start_time);
+    out =
+        std::to_string(static_cast<int64_t>(days) * 24 * 360000 + hundredths_today(t) - rt.interp.start_time);
   } else {
     return false;
   }
@@ -183,7 +184,8 @@ bool cmd_randomiza(Runtime& rt, std::string_view args) {
   if (!args.empty()) return false;
   const DateParts d = get_date_parts(rt);
   const TimeParts t = get_time_parts(rt);
-  uint64_t seed = (static_cast<uint64_t>(d.year) * 400 + d.month * 31 + d.day) * 8640000ULL + hundredths_today(t);
+  uint64_t seed =
+      (static_cast<uint64_t>(d.year) * 400 + d.month * 31 + d.day) * 8640000ULL + hundredths_today(t);
   if (rt.platform && rt.platform->clock) seed ^= rt.platform->clock->now_ms() << 20;
   rt.interp.random_state = seed;
   return true;

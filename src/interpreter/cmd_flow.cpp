@@ -15,7 +15,9 @@
 namespace cantoria {
 namespace {
 
-const std::string& line_text(const InterpreterState& st, int n) { return st.script_lines[n - 1]; }
+const std::string& line_text(const InterpreterState& st, int n) {
+  return st.script_lines[n - 1];
+}
 
 // Trimmed, upper-cased, every run of blanks shortened to one: the form in
 // which block markers are recognised when skipping forward.

@@ -11,7 +11,9 @@ namespace {
 
 constexpr size_t kNumberWidth = 21;
 
-bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_digit); }
+bool all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), is_digit);
+}
 
 enum class Op { Ge, Le, Exact, Ne, Contains, StartsWith, EndsWith, In, Eq, Lt, Gt };
 
@@ -21,9 +23,9 @@ struct OpSpelling {
   Op op;
 };
 constexpr OpSpelling kOperators[] = {
-    {">=", Op::Ge},         {"<=", Op::Le},       {"==", Op::Exact},    {"<>", Op::Ne},
-    {"*=*", Op::Contains},  {"=*", Op::StartsWith}, {"*=", Op::EndsWith}, {"EM", Op::In},
-    {"=", Op::Eq},          {"<", Op::Lt},        {">", Op::Gt},
+    {">=", Op::Ge},        {"<=", Op::Le},         {"==", Op::Exact},    {"<>", Op::Ne},
+    {"*=*", Op::Contains}, {"=*", Op::StartsWith}, {"*=", Op::EndsWith}, {"EM", Op::In},
+    {"=", Op::Eq},         {"<", Op::Lt},          {">", Op::Gt},
 };
 
 bool take_operator(std::string_view& rest, Op& op) {

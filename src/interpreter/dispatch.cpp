@@ -112,7 +112,9 @@ bool is_block_word(std::string_view word) {
 
 }  // namespace
 
-std::span<const CommandEntry> command_table() { return kCommandTable; }
+std::span<const CommandEntry> command_table() {
+  return kCommandTable;
+}
 
 bool dispatch_command(Runtime& rt, std::string_view word, std::string_view args) {
   args = trim(args);

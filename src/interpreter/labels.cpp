@@ -13,7 +13,8 @@ void build_index(InterpreterState& st) {
   st.labels.first_line.clear();
   for (int n = 1; n <= st.line_count; ++n) {
     const std::string& line = st.script_lines[n - 1];
-    if (!line.empty() && line[0] == '@') st.labels.first_line.emplace(to_upper(std::string_view(line).substr(1)), n);
+    if (!line.empty() && line[0] == '@')
+      st.labels.first_line.emplace(to_upper(std::string_view(line).substr(1)), n);
   }
   st.labels.valid = true;
 }

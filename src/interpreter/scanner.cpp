@@ -6,7 +6,9 @@
 
 namespace cantoria {
 
-bool is_white(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool is_white(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string_view trim(std::string_view text) {
   size_t begin = 0, end = text.size();
@@ -37,7 +39,9 @@ int hex_digit(char c) {
 }
 
 // Removes what was read and trims what is left, as every reader does.
-void consume(std::string_view& rest, size_t count) { rest = trim(rest.substr(count)); }
+void consume(std::string_view& rest, size_t count) {
+  rest = trim(rest.substr(count));
+}
 
 }  // namespace
 
@@ -77,7 +81,9 @@ std::string_view take_name(std::string_view& text) {
   return name;
 }
 
-std::string& variable(Runtime& rt, VarSlot slot) { return rt.interp.vars.values[slot]; }
+std::string& variable(Runtime& rt, VarSlot slot) {
+  return rt.interp.vars.values[slot];
+}
 
 bool named_variable_slot(Runtime& rt, std::string_view name, VarSlot& slot) {
   VariableStore& vars = rt.interp.vars;

@@ -15,11 +15,19 @@ struct Runtime;
 using VarSlot = int;
 
 bool is_white(char c);  // codes 0..32
-inline bool is_blank(char c) { return c == ' '; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool is_blank(char c) {
+  return c == ' ';
+}
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+inline bool is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 // Characters of a variable name after '$'.
-inline bool is_name_char(char c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
+inline bool is_name_char(char c) {
+  return is_ascii_letter(c) || is_digit(c) || c == '_';
+}
 std::string_view trim(std::string_view text);
 // a-z to A-Z and 224..255 minus 32.
 char to_upper_char(char c);

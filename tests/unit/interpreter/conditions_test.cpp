@@ -99,8 +99,9 @@ TEST_F(Conditions, RestIsWhatFollows) {
 }
 
 TEST_F(Conditions, WhatDoesNotParse) {
-  for (const char* text : {"", "não", "nao  ", "1", "1 =", "1 ! 2", "1 = $", "\"a\" em [Cores", "\"a\" em [Outra]",
-                           "\"a\" em [cores]", "\"a\" em Cores", "(1/0) = 1", "1 = (1+"}) {
+  for (const char* text :
+       {"", "não", "nao  ", "1", "1 =", "1 ! 2", "1 = $", "\"a\" em [Cores", "\"a\" em [Outra]",
+        "\"a\" em [cores]", "\"a\" em Cores", "(1/0) = 1", "1 = (1+"}) {
     EXPECT_FALSE(evaluate_condition(rt, text).parsed) << text;
   }
 }

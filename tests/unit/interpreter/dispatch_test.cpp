@@ -136,9 +136,8 @@ TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
   EXPECT_TRUE(execute_line(rt, "DEBUG"));
   EXPECT_TRUE(execute_line(rt, "DEBUG NÃO"));
   const std::vector<std::string> expected = {
-      "say Debug ligado", "say SEJA x   1",   "say DEBUG n",      "say Debug ligado",
-      "say DEBUG -",      "say Debug desligado", "say Debug ligado", "say DEBUG NÃO",
-      "say Debug desligado",
+      "say Debug ligado",    "say SEJA x   1",   "say DEBUG n",   "say Debug ligado",    "say DEBUG -",
+      "say Debug desligado", "say Debug ligado", "say DEBUG NÃO", "say Debug desligado",
   };
   EXPECT_EQ(said_lines(rt), expected);
   EXPECT_EQ(var('X'), "2");

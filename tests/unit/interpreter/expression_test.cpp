@@ -59,10 +59,21 @@ TEST_F(Expression, Evaluates) {
     const char* value;
   };
   const Case cases[] = {
-      {"2+3*4", "14"},         {"(2+3)*4", "20"},      {"-(7/2)", "-3"},     {"$cinco*2+1", "11"},
-      {"$CINCO * 2 + 1", "11"}, {"10/3", "3"},          {"-5/2", "-2"},       {"7-2-1", "4"},
-      {"100/10/5", "2"},       {"x*x", "16"},          {"--3", "3"},         {"h+1", "17"},
-      {" 1 ", "1"},            {"0", "0"},             {"2147483647", "2147483647"},
+      {"2+3*4", "14"},
+      {"(2+3)*4", "20"},
+      {"-(7/2)", "-3"},
+      {"$cinco*2+1", "11"},
+      {"$CINCO * 2 + 1", "11"},
+      {"10/3", "3"},
+      {"-5/2", "-2"},
+      {"7-2-1", "4"},
+      {"100/10/5", "2"},
+      {"x*x", "16"},
+      {"--3", "3"},
+      {"h+1", "17"},
+      {" 1 ", "1"},
+      {"0", "0"},
+      {"2147483647", "2147483647"},
   };
   for (const Case& c : cases) EXPECT_EQ(value_of(c.text), c.value) << c.text;
 }
@@ -70,8 +81,8 @@ TEST_F(Expression, Evaluates) {
 TEST_F(Expression, MalformedInputFails) {
   variable(rt, 'T' - 'A') = "abc";
   variable(rt, 'E' - 'A') = "";
-  for (const char* text : {"1+", "", "()", "1 2", "*2", "+2", "t+1", "e+1", "1+$", "(1", "ab", "1.5", "2147483648",
-                           "1\t+1", "$semvalor"})
+  for (const char* text : {"1+", "", "()", "1 2", "*2", "+2", "t+1", "e+1", "1+$", "(1", "ab", "1.5",
+                           "2147483648", "1\t+1", "$semvalor"})
     EXPECT_EQ(value_of(text), "FAIL") << text;
   for (const auto& line : rt.transcript.lines) EXPECT_EQ(line.find("Divisão"), std::string::npos) << line;
 }
@@ -92,12 +103,8 @@ TEST_F(Expression, OverflowWrapsAroundModulo32Bits) {
     const char* text;
     const char* value;
   } cases[] = {
-      {"2147483647+1", "-2147483648"},
-      {"-2147483647-2", "2147483647"},
-      {"65536*65536", "0"},
-      {"m/-1", "-2147483648"},
-      {"-m", "-2147483648"},
-      {"m-1", "2147483647"},
+      {"2147483647+1", "-2147483648"}, {"-2147483647-2", "2147483647"}, {"65536*65536", "0"},
+      {"m/-1", "-2147483648"},         {"-m", "-2147483648"},           {"m-1", "2147483647"},
   };
   for (const auto& c : cases) EXPECT_EQ(value_of(c.text), c.value) << c.text;
 }

@@ -64,7 +64,8 @@ TEST_F(Flow, JumpTargetForms) {
   EXPECT_EQ(var('X'), "");
   EXPECT_EQ(var('Y'), "1");
 
-  for (const char* bad : {"desvia @dois nomes", "desvia \"x\" sobra", "desvia", "chama @a b", "desvia @ausente"}) {
+  for (const char* bad :
+       {"desvia @dois nomes", "desvia \"x\" sobra", "desvia", "chama @a b", "desvia @ausente"}) {
     r = run({"seja x 1", bad, "@dois nomes", "@x", "@a b"});
     EXPECT_TRUE(r.failed) << bad;
     EXPECT_EQ(r.line, 2) << bad;
@@ -115,7 +116,8 @@ TEST_F(Flow, ConditionalBlocks) {
       // A false block skips a nested block and continues after its own FIM SE.
       {{"se 1 = 2", "se 1 = 1", "fala \"a\"", "fim se", "fala \"b\"", "fim  SE", "fala \"c\""}, "c"},
       // The nested SENÃO is no else part of the outer block.
-      {{"se 1 = 2", "se 2 = 2", "fala \"a\"", "senão", "fala \"b\"", "fim se", "senão", "fala \"c\"", "fim se"},
+      {{"se 1 = 2", "se 2 = 2", "fala \"a\"", "senão", "fala \"b\"", "fim se", "senão", "fala \"c\"",
+        "fim se"},
        "c"},
       // A one-line SE inside a false block is not nested.
       {{"se 1 = 2", "se 1 = 1 fala \"a\"", "fim se", "fala \"b\""}, "b"},
@@ -136,8 +138,8 @@ TEST_F(Flow, ConditionalBlocks) {
 
 TEST_F(Flow, NestedBlockWithListConditionKeepsItsPairing) {
   rt.lists.slots[0] = ListRecord{true, "Nomes", {"ana"}};
-  const RunResult r =
-      run({"se 1 = 2", "se \"ana\" em [Nomes]", "fala \"a\"", "fim se", "fala \"b\"", "fim se", "fala \"c\""});
+  const RunResult r = run(
+      {"se 1 = 2", "se \"ana\" em [Nomes]", "fala \"a\"", "fim se", "fala \"b\"", "fim se", "fala \"c\""});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(said(), "c");
 }
@@ -199,7 +201,8 @@ TEST_F(Flow, CountedLoops) {
 
   // A ENQUANTO inside REPETE nests; the loops of different kinds pair by kind.
   rt.transcript.lines.clear();
-  r = run({"repete r 2", "seja j 0", "enquanto j < 2", "seja j (j+1)", "fala r j", "fim enquanto", "fim repete"});
+  r = run(
+      {"repete r 2", "seja j 0", "enquanto j < 2", "seja j (j+1)", "fala r j", "fim enquanto", "fim repete"});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(said(), "11|12|21|22");
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "interpreter/dispatch.h"
 #include "interpreter/interpreter.h"
 #include "runtime/runtime.h"
 
@@ -38,7 +41,7 @@ class Scanner : public ::testing::Test {
 
 TEST(Text, UpperCaseCoversWindows1252Letters) {
   EXPECT_EQ(to_upper("abc xyz àçãéêô"), "ABC XYZ ÀÇÃÉÊÔ");
-  EXPECT_EQ(to_upper("\xF7\xFF"), "\xD7\xDF");     // 247 -> 215 and 255 -> 223 as well
+  EXPECT_EQ(to_upper("\xF7\xFF"), "\xD7\xDF");      // 247 -> 215 and 255 -> 223 as well
   EXPECT_EQ(to_upper("\xDF\xB5{~"), "\xDF\xB5{~");  // below 224 and non-letters stay
   EXPECT_EQ(trim(std::string_view("\t \x01 a b \r\n\0", 10)), "a b");
 }
@@ -50,13 +53,27 @@ TEST(Text, ToInteger) {
     int32_t value;
   };
   const Case cases[] = {
-      {"12", true, 12},          {"  -7", true, -7},         {"+5", true, 5},
-      {"$ff", true, 255},        {"x1F", true, 31},          {"0X10", true, 16},
-      {"-0x10", true, -16},      {"2147483647", true, 2147483647}, {"-2147483648", true, INT32_MIN},
-      {"007", true, 7},          {"", false, 0},             {" ", false, 0},
-      {"12 ", false, 0},         {"2147483648", false, 0},   {"-2147483649", false, 0},
-      {"0x", false, 0},          {"$", false, 0},            {"1a", false, 0},
-      {"--1", false, 0},         {"+", false, 0},            {"\t5", false, 0},
+      {"12", true, 12},
+      {"  -7", true, -7},
+      {"+5", true, 5},
+      {"$ff", true, 255},
+      {"x1F", true, 31},
+      {"0X10", true, 16},
+      {"-0x10", true, -16},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN},
+      {"007", true, 7},
+      {"", false, 0},
+      {" ", false, 0},
+      {"12 ", false, 0},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"0x", false, 0},
+      {"$", false, 0},
+      {"1a", false, 0},
+      {"--1", false, 0},
+      {"+", false, 0},
+      {"\t5", false, 0},
       {"99999999999999999999", false, 0},
   };
   for (const Case& c : cases) {
@@ -177,9 +194,9 @@ TEST_F(Scanner, FileNumbersListNamesKeywordsAmpersand) {
     const char* name;
     const char* rest;
   };
-  for (const ListCase& c : {ListCase{"[Minha lista] x", true, "Minha lista", "x"}, ListCase{"[]]", true, "]", ""},
-                            ListCase{"[abc", false, "", ""}, ListCase{"[]", false, "", ""},
-                            ListCase{"abc]", false, "", ""}}) {
+  for (const ListCase& c :
+       {ListCase{"[Minha lista] x", true, "Minha lista", "x"}, ListCase{"[]]", true, "]", ""},
+        ListCase{"[abc", false, "", ""}, ListCase{"[]", false, "", ""}, ListCase{"abc]", false, "", ""}}) {
     std::string_view rest = c.text;
     std::string name;
     EXPECT_EQ(read_list_name(rest, name), c.ok) << c.text;
@@ -215,6 +232,115 @@ TEST(Text, KeyText) {
   EXPECT_EQ(key_text(13, false, true, 0), "000#13");
   EXPECT_EQ(key_text('A', false, true, 1), "100#65");
   EXPECT_EQ(key_text(68, true, true, 2 | 4), "011#0#68");
+}
+
+// SEJA is where the readers meet: its forms, its functions and the words
+// that stand alone.
+TEST_F(Scanner, SejaForms) {
+  auto seja = [&](const std::string& args) { return dispatch_command(rt, "SEJA", args); };
+  auto x = [&] { return variable(rt, 'X' - 'A'); };
+  struct Case {
+    const char* args;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"x = \"#13\"", "#13"},
+      {"x \"#13\"", "#13"},
+      {"x=\"a\"", "a"},
+      {"x \"data\"", "data"},
+      {"x tamanho \"\"", "0"},
+      {"x TAMANHO \"abc\"", "3"},
+      {"x maiusc \"ação\"", "AÇÃO"},
+      {"x trim \"  a b \t\"", "a b"},
+      {"x pos \"<li>\" \"ab<li>c<li>\"", "3"},
+      {"x pos \"\" \"abc\"", "0"},
+      {"x pos \"z\" \"abc\"", "0"},
+      {"x palavra 2 \"um  dois três\"", "dois"},
+      {"x palavra 3 \"um  dois três\"", "três"},
+      {"x palavra 5 \"um  dois três\"", ""},
+      {"x palavra 1 \" um\"", ""},
+      {"x palavra 2147483647 \"a b\"", ""},
+      {"x chr \"#65\"", "A"},
+      {"x chr \"100#13\"", "\r"},
+      {"x chr \"#0#59\"", ""},
+      {"x chr \"#321\"", "A"},
+      {"x chr \"210#65\"", ""},
+      {"x chr \"65\"", ""},
+      {"x asc \"A\"", "#65"},
+      {"x asc \"é\"", "#233"},
+      {"x asc \"ab\"", ""},
+      {"x rand 0", "0"},
+      {"x rand -5", "0"},
+      {"x rand 1", "0"},
+      {"x crlf", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    variable(rt, 'X' - 'A') = "antes";
+    EXPECT_TRUE(seja(c.args)) << c.args;
+    EXPECT_EQ(x(), c.value) << c.args;
+  }
+
+  for (const char* bad : {"", "x", "x =", "1 2", "ab 1", "x 12 34", "x abc", "x palavra 0 \"a\"",
+                          "x palavra \"a\" \"b\"", "x rand \"dez\"", "x tamanho \"a\" \"b\"", "x pos \"a\"",
+                          "x (1/0)", "x \"a\" sobra", "x tamanhox"}) {  // a function word needs its blank
+    variable(rt, 'X' - 'A') = "antes";
+    EXPECT_FALSE(seja(bad)) << bad;
+    EXPECT_EQ(x(), "antes") << bad;
+  }
+}
+
+TEST_F(Scanner, SejaClockWords) {
+  ASSERT_TRUE(dispatch_command(rt, "SEJA", "d data"));
+  ASSERT_TRUE(dispatch_command(rt, "SEJA", "h HORA"));
+  ASSERT_TRUE(dispatch_command(rt, "SEJA", "w Dia"));
+  const std::string d = variable(rt, 'D' - 'A'), h = variable(rt, 'H' - 'A'), w = variable(rt, 'W' - 'A');
+  ASSERT_EQ(d.size(), 10u) << d;
+  EXPECT_TRUE(d[2] == '/' && d[5] == '/') << d;
+  ASSERT_EQ(h.size(), 8u) << h;
+  EXPECT_TRUE(h[2] == ':' && h[5] == ':') << h;
+  const std::set<std::string> days = {"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"};
+  EXPECT_TRUE(days.count(w)) << w;
+
+  // TEMPO counts hundredths from the start of the module.
+  ASSERT_TRUE(dispatch_command(rt, "SEJA", "a tempo"));
+  delay_pumping(rt, 1500);
+  ASSERT_TRUE(dispatch_command(rt, "SEJA", "b tempo"));
+  int32_t a, b;
+  ASSERT_TRUE(to_integer(variable(rt, 0), a));
+  ASSERT_TRUE(to_integer(variable(rt, 1), b));
+  EXPECT_GE(a, 0);
+  EXPECT_EQ(b - a, 150);
+
+  rt.params = {"um", "dois três"};
+  ASSERT_TRUE(dispatch_command(rt, "SEJA", "p params"));
+  EXPECT_EQ(variable(rt, 'P' - 'A'), "2 um dois três");
+}
+
+TEST_F(Scanner, RandomSequenceRepeatsUntilRandomiza) {
+  auto draw = [](Runtime& r) {
+    std::string seq;
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_TRUE(dispatch_command(r, "SEJA", "x rand 1000"));
+      const std::string v = variable(r, 'X' - 'A');
+      int32_t n;
+      EXPECT_TRUE(to_integer(v, n));
+      EXPECT_TRUE(n >= 0 && n < 1000) << v;
+      seq += v + ",";
+    }
+    return seq;
+  };
+  const std::string first = draw(rt);
+  Runtime other;
+  platform::PlatformOptions options;
+  options.backends = {"headless"};
+  options.fast_clock = true;
+  std::string error;
+  other.platform = platform::make_platform(options, error);
+  ASSERT_TRUE(other.platform) << error;
+  interpreter_module_start(other);
+  EXPECT_EQ(draw(other), first);
+  EXPECT_FALSE(dispatch_command(rt, "RANDOMIZA", "1"));
+  EXPECT_TRUE(dispatch_command(rt, "RANDOMIZA", ""));
 }
 
 }  // namespace
