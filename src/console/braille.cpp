@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "runtime/runtime.h"
+#include "speech/front_end.h"
 #include "speech/wav_player.h"
 
 namespace cantoria {
@@ -114,6 +115,12 @@ void set_braille_mode(Runtime& rt, int mode) {
   BrailleState& b = rt.forms.braille;
   if (mode > 2) mode = 1;
   if (mode < 0) mode = 0;
+  // Chords end on key-up: without key-up events (a terminal) letters could
+  // not be typed at all, so the mode stays off and the user is told.
+  if (mode != 0 && rt.platform && !rt.platform->caps.key_up) {
+    speak(rt, "Digitação braile indisponível: este terminal não informa quando a tecla é solta");
+    mode = 0;
+  }
   const int previous = b.mode;
   b.mode = mode;
   if (mode == 0) {

@@ -106,6 +106,15 @@ TEST(Braille, ModeSignals) {
   EXPECT_EQ(f.rt.forms.braille.tone, nullptr);
 }
 
+TEST(Braille, WithoutKeyUpEventsTheModeStaysOff) {
+  FormsRuntime f("");
+  f.rt.platform->caps.key_up = false;
+  set_braille_mode(f.rt, 1);
+  EXPECT_EQ(braille_mode(f.rt), 0);
+  EXPECT_EQ(f.heard({"say"}).size(), 1u);
+  EXPECT_TRUE(f.heard({"signal"}).empty());
+}
+
 TEST(Braille, ControlAltF11CyclesAndF12TurnsOff) {
   FormsRuntime f("{Ctrl+Alt+F11}{Ctrl+Alt+F11}{Ctrl+Alt+F11}{Ctrl+Alt+F12}{Enter}", Typist::Patient);
   EXPECT_EQ(console_read_key(f.rt), 13);
