@@ -268,6 +268,7 @@ int read_MBR(State& s, int16_t* buffer, int wanted) {
     if (s.child.flushed && s.child.out < 0) {
       while (s.child.err >= 0 && wait_on_child(s, false)) drain_messages(s);
       reap(s, false);
+      spawn_child(s);  // loads the voice while nothing waits for it
     }
   }
   const size_t samples = std::min(s.pending.size() / 2, static_cast<size_t>(wanted));

@@ -18,6 +18,9 @@ namespace {
 constexpr size_t kReadSamples = 64000;     // what one read from MBROLA may deliver
 constexpr size_t kHandOverBytes = 64000;   // audio collected before it goes to the player
 constexpr size_t kMinimumImageBytes = 256;
+// The first audio goes to the player as soon as this much is ready (a
+// quarter of a second), so speech starts while the rest is synthesised.
+constexpr size_t kFirstImageBytes = 8192;
 constexpr uint32_t kRate = 16000;
 // A piece of text is synthesised and handed over as one utterance. The
 // first ends at the first clause so speech starts at once; later ones end
@@ -150,6 +153,7 @@ struct AudioCollector {
     if (44 + position + size > image.size()) image.resize(44 + position + size);
     std::memcpy(image.data() + 44 + position, data, size);
     position += size;
+    if (!handed_over && position >= kFirstImageBytes) hand_over();
   }
 };
 
