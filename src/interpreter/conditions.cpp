@@ -59,7 +59,7 @@ bool compare(Op op, const std::string& left, const std::string& right) {
     default:
       break;
   }
-  const int order = compare_forms(comparison_form(left), comparison_form(right));
+  const int order = compare_operands(left, right);
   switch (op) {
     case Op::Ge:
       return order >= 0;
@@ -80,26 +80,65 @@ bool compare(Op op, const std::string& left, const std::string& right) {
 
 }  // namespace
 
-std::string comparison_form(std::string_view text) {
-  std::string form = to_upper(text);
-  if (!all_digits(form)) return form;
-  if (form.size() > kNumberWidth) {
-    // Longer numbers keep their value: only surplus leading zeros go.
-    const size_t zeros = std::min(form.find_first_not_of('0'), form.size() - kNumberWidth);
-    return form.substr(zeros);
+namespace {
+
+// An operand in its comparison form, without building it: `pad` zeros, then
+// `text`, upper-cased unless it is a number. Conditions run on every turn of
+// a loop, so this spares an allocation per operand.
+struct Form {
+  size_t pad = 0;
+  std::string_view text;
+  bool number = false;
+
+  size_t size() const { return pad + text.size(); }
+  unsigned char at(size_t i) const {
+    if (i < pad) return '0';
+    const char c = text[i - pad];
+    return static_cast<unsigned char>(number ? c : to_upper_char(c));
   }
-  // Twenty zeros in front, then the last 21 characters: the empty text stays
-  // twenty zeros, so it is not equal to "0".
-  std::string padded = std::string(kNumberWidth - 1, '0') + form;
-  if (padded.size() > kNumberWidth) padded.erase(0, padded.size() - kNumberWidth);
-  return padded;
+};
+
+// Digit-only texts (the empty one too) get twenty zeros in front and keep
+// their last 21 characters, so numbers compare in numeric order and the empty
+// text (twenty zeros) is not equal to "0". Longer numbers keep their value:
+// only surplus leading zeros go.
+Form make_form(std::string_view text) {
+  Form f;
+  f.text = text;
+  // Upper-casing changes no digit, so the test can be made on the text as is.
+  f.number = all_digits(text);
+  if (!f.number) return f;
+  if (text.empty()) {
+    f.pad = kNumberWidth - 1;
+  } else if (text.size() <= kNumberWidth) {
+    f.pad = kNumberWidth - text.size();
+  } else {
+    const size_t zeros = std::min(text.find_first_not_of('0'), text.size() - kNumberWidth);
+    f.text = text.substr(zeros);
+  }
+  return f;
 }
 
-int compare_forms(const std::string& a, const std::string& b) {
-  if (a.size() != b.size() && (a.size() > kNumberWidth || b.size() > kNumberWidth) && all_digits(a) &&
-      all_digits(b))
-    return a.size() < b.size() ? -1 : 1;
-  return a.compare(b);
+}  // namespace
+
+std::string comparison_form(std::string_view text) {
+  const Form f = make_form(text);
+  std::string out;
+  for (size_t i = 0; i < f.size(); ++i) out += static_cast<char>(f.at(i));
+  return out;
+}
+
+int compare_operands(std::string_view a, std::string_view b) {
+  const Form fa = make_form(a), fb = make_form(b);
+  if (fa.number && fb.number && fa.size() != fb.size() &&
+      (fa.size() > kNumberWidth || fb.size() > kNumberWidth))
+    return fa.size() < fb.size() ? -1 : 1;
+  const size_t common = std::min(fa.size(), fb.size());
+  for (size_t i = 0; i < common; ++i) {
+    const unsigned char ca = fa.at(i), cb = fb.at(i);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return fa.size() == fb.size() ? 0 : (fa.size() < fb.size() ? -1 : 1);
 }
 
 ConditionResult evaluate_condition(Runtime& rt, std::string_view text) {
@@ -127,9 +166,8 @@ ConditionResult evaluate_condition(Runtime& rt, std::string_view text) {
     if (!read_list_name(rest, name)) return result;
     const std::vector<std::string>* items = find_list(rt, name);
     if (!items) return result;
-    const std::string wanted = comparison_form(left);
     for (const std::string& item : *items)
-      if (compare_forms(wanted, comparison_form(item)) == 0) {
+      if (compare_operands(left, item) == 0) {
         holds = true;
         break;
       }

@@ -16,12 +16,12 @@ struct ConditionResult {
 
 ConditionResult evaluate_condition(Runtime& rt, std::string_view text);
 
-// The form in which operands are compared: upper case; a text of digits only
-// (also the empty text) is zero-filled to 21 characters so that numbers
-// compare in numeric order.
+// Orders two operands as =, <>, <, >, <=, >= and EM compare them: <0, 0 or
+// >0 by the character codes of their comparison forms, a prefix being the
+// smaller (a digit string longer than 21 characters is above every shorter one).
+int compare_operands(std::string_view a, std::string_view b);
+// The comparison form: upper case; a text of digits only (also the empty
+// text) zero-filled to 21 characters, so that numbers compare in numeric order.
 std::string comparison_form(std::string_view text);
-// Orders two comparison forms: <0, 0 or >0. Byte order, except that a digit
-// string longer than 21 characters is above every shorter one.
-int compare_forms(const std::string& a, const std::string& b);
 
 }  // namespace cantoria

@@ -56,6 +56,10 @@ TEST_F(Conditions, Operators) {
       {"\"abc\" < \"abcd\"", true},
       {"\"é\" = \"É\"", true},
       {"\"\" < \"0\"", true},
+      // A number against a text: the zero-filled number against the upper-cased text.
+      {"\"10\" < \"1a\"", true},
+      {"\"z\" > 99", true},
+      {"\"\" < \"a\"", true},
       {"l *=* \"redirect.php\"", true},
       {"l *=* \"Redirect.php\"", false},
       {"l *=* \"\"", false},
