@@ -46,6 +46,10 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 unset SDL_VIDEODRIVER
 
+# The accented letter gets a key of its own (see bind_keysyms.py).
+accent_bound=0
+python3 "$(dirname "$0")/bind_keysyms.py" e1 c1 2>/dev/null && accent_bound=1
+
 cd "$work"
 "$runner" --screen "$work/screen" --transcript "$work/transcript" "$script" >"$work/stdout" 2>"$work/stderr" &
 runner_pid=$!
@@ -63,9 +67,12 @@ xdotool mousemove --window "$wid" 200 200
 xdotool windowfocus "$wid" 2>/dev/null
 sleep 0.5
 
-xdotool type --delay 80 "olá"
-xdotool type --delay 80 "x"
-xdotool key --delay 80 BackSpace Return
+if [ $accent_bound = 1 ]; then
+  xdotool key --delay 80 o l aacute x BackSpace Return
+else
+  xdotool type --delay 80 "olá"
+  xdotool key --delay 80 x BackSpace Return
+fi
 sleep 1
 xdotool key --delay 150 Down Down Up
 sleep 0.5
