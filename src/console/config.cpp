@@ -19,7 +19,9 @@ constexpr const char* kIniName = "Sonara.ini";
 // A configuration file larger than this is not a configuration file.
 constexpr long long kIniMaxBytes = 4 * 1024 * 1024;
 
-bool is_space(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool is_space(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string_view trim_view(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -57,7 +59,8 @@ std::string ini_path_in(const std::string& folder) {
 }
 
 std::string user_config_folder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/Sonara";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+    return std::string(xdg) + "/Sonara";
   return home_folder() + "/.config/Sonara";
 }
 
@@ -124,7 +127,9 @@ std::string raw_value(Runtime& rt, const std::string& path, std::string_view sec
   return value;
 }
 
-std::string folder_as_script(const std::string& native) { return native_name_to_script(native); }
+std::string folder_as_script(const std::string& native) {
+  return native_name_to_script(native);
+}
 
 // The program root that "@\" stands for: PGMSONARA, or the program directory
 // when that is empty or begins with "@". Inside PGMSONARA itself "@@\" is the
@@ -273,7 +278,9 @@ std::string config_dir_native(Runtime& rt) {
 }
 }  // namespace
 
-std::string find_config_dir(Runtime& rt) { return folder_as_script(config_dir_native(rt)); }
+std::string find_config_dir(Runtime& rt) {
+  return folder_as_script(config_dir_native(rt));
+}
 
 std::string read_config_value(Runtime& rt, std::string_view section, std::string_view key) {
   std::string value = raw_value(rt, config_file_path(rt), section, key, kConfigValueMax);
@@ -307,10 +314,14 @@ bool parse_config_number(std::string_view text, int& value) {
   long long n = 0;
   for (char c : text) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     n = n * base + d;
     if (n > (base == 16 ? 0xFFFFFFFFLL : 0x80000000LL)) return false;
   }
@@ -327,7 +338,9 @@ int read_config_int(Runtime& rt, std::string_view section, std::string_view key,
   return parse_config_number(read_config_value(rt, section, key), value) ? value : fallback;
 }
 
-bool read_registry_string(Runtime&, std::string_view, std::string&) { return false; }
+bool read_registry_string(Runtime&, std::string_view, std::string&) {
+  return false;
+}
 
 void read_speed_settings(Runtime& rt, int speed) {
   const std::string n = std::to_string(speed);

@@ -69,7 +69,8 @@ std::string rename_target(Runtime& rt, const std::string& old_native, std::strin
   std::string target = to_native_path(rt, new_name);
   if (!same_file(old_native, target)) return target;
   const size_t cut = new_name.find_last_of("\\/");
-  const std::string last = script_name_to_native(cut == std::string_view::npos ? new_name : new_name.substr(cut + 1));
+  const std::string last =
+      script_name_to_native(cut == std::string_view::npos ? new_name : new_name.substr(cut + 1));
   const size_t native_cut = target.rfind('/');
   return native_cut == std::string::npos ? last : target.substr(0, native_cut + 1) + last;
 }
@@ -203,10 +204,14 @@ bool cmd_dir(Runtime& rt, std::string_view args) {
   const bool tolerant = take_trailing_ampersand(rest);
   enum { create, remove, change } op;
   const std::string head = to_upper(rest.substr(0, 7));
-  if (head.starts_with("CRIA ")) op = create;
-  else if (head.starts_with("REMOVE ")) op = remove;
-  else if (head.starts_with("TROCA ")) op = change;
-  else return false;
+  if (head.starts_with("CRIA "))
+    op = create;
+  else if (head.starts_with("REMOVE "))
+    op = remove;
+  else if (head.starts_with("TROCA "))
+    op = change;
+  else
+    return false;
   rest = trim(rest.substr(rest.find(' ')));
   std::string name;
   if (!read_value(rt, rest, name) || !rest.empty()) return false;
@@ -214,9 +219,15 @@ bool cmd_dir(Runtime& rt, std::string_view args) {
   bool ok = !name.empty();
   if (ok) {
     switch (op) {
-      case create: ok = ::mkdir(native.c_str(), 0777) == 0; break;
-      case remove: ok = ::rmdir(native.c_str()) == 0; break;
-      case change: ok = ::chdir(native.c_str()) == 0; break;
+      case create:
+        ok = ::mkdir(native.c_str(), 0777) == 0;
+        break;
+      case remove:
+        ok = ::rmdir(native.c_str()) == 0;
+        break;
+      case change:
+        ok = ::chdir(native.c_str()) == 0;
+        break;
     }
   }
   if (ok || tolerant) return true;

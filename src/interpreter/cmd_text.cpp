@@ -45,8 +45,12 @@ bool arithmetic(Runtime& rt, std::string_view args, Arith op) {
   if (!read_number(rt, rest, right)) return false;
   int64_t result;
   switch (op) {
-    case Arith::subtract: result = int64_t{left} - right; break;
-    case Arith::multiply: result = int64_t{left} * right; break;
+    case Arith::subtract:
+      result = int64_t{left} - right;
+      break;
+    case Arith::multiply:
+      result = int64_t{left} * right;
+      break;
     case Arith::divide:
       if (right == 0) {
         write_line_and_speak(rt, "Divisão por zero");
@@ -76,8 +80,12 @@ bool convert_in_place(Runtime& rt, std::string_view args, std::string (*convert)
   return true;
 }
 
-std::string ansi_to_utf8(std::string_view text) { return cp1252_to_utf8(text); }
-std::string utf8_to_ansi(std::string_view text) { return utf8_to_cp1252(text, '?'); }
+std::string ansi_to_utf8(std::string_view text) {
+  return cp1252_to_utf8(text);
+}
+std::string utf8_to_ansi(std::string_view text) {
+  return utf8_to_cp1252(text, '?');
+}
 
 // CODARQBASE64 / DECODARQBASE64: two names; text after them is ignored.
 bool file_codec(Runtime& rt, std::string_view args,
@@ -106,9 +114,15 @@ bool cmd_soma(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_subtrai(Runtime& rt, std::string_view args) { return arithmetic(rt, args, Arith::subtract); }
-bool cmd_multiplica(Runtime& rt, std::string_view args) { return arithmetic(rt, args, Arith::multiply); }
-bool cmd_divide(Runtime& rt, std::string_view args) { return arithmetic(rt, args, Arith::divide); }
+bool cmd_subtrai(Runtime& rt, std::string_view args) {
+  return arithmetic(rt, args, Arith::subtract);
+}
+bool cmd_multiplica(Runtime& rt, std::string_view args) {
+  return arithmetic(rt, args, Arith::multiply);
+}
+bool cmd_divide(Runtime& rt, std::string_view args) {
+  return arithmetic(rt, args, Arith::divide);
+}
 
 bool cmd_concatena(Runtime& rt, std::string_view args) {
   std::string_view rest = args;
@@ -152,16 +166,30 @@ bool cmd_substitui(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_ansiparautf8(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, ansi_to_utf8); }
-bool cmd_utf8paraansi(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, utf8_to_ansi); }
-bool cmd_codbase64(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, encode_base64_text); }
-bool cmd_decodbase64(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, decode_base64_text); }
-bool cmd_adquoted(Runtime& rt, std::string_view args) { return convert_in_place(rt, args, encode_quoted_printable); }
+bool cmd_ansiparautf8(Runtime& rt, std::string_view args) {
+  return convert_in_place(rt, args, ansi_to_utf8);
+}
+bool cmd_utf8paraansi(Runtime& rt, std::string_view args) {
+  return convert_in_place(rt, args, utf8_to_ansi);
+}
+bool cmd_codbase64(Runtime& rt, std::string_view args) {
+  return convert_in_place(rt, args, encode_base64_text);
+}
+bool cmd_decodbase64(Runtime& rt, std::string_view args) {
+  return convert_in_place(rt, args, decode_base64_text);
+}
+bool cmd_adquoted(Runtime& rt, std::string_view args) {
+  return convert_in_place(rt, args, encode_quoted_printable);
+}
 bool cmd_removequoted(Runtime& rt, std::string_view args) {
   return convert_in_place(rt, args, decode_quoted_printable);
 }
 
-bool cmd_codarqbase64(Runtime& rt, std::string_view args) { return file_codec(rt, args, encode_base64_file); }
-bool cmd_decodarqbase64(Runtime& rt, std::string_view args) { return file_codec(rt, args, decode_base64_file); }
+bool cmd_codarqbase64(Runtime& rt, std::string_view args) {
+  return file_codec(rt, args, encode_base64_file);
+}
+bool cmd_decodarqbase64(Runtime& rt, std::string_view args) {
+  return file_codec(rt, args, decode_base64_file);
+}
 
 }  // namespace cantoria

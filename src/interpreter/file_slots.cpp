@@ -14,9 +14,13 @@ constexpr int kControlZ = 26;
 // Reported when the system gave no error number of its own.
 constexpr int kGenericIoError = 100;
 
-int io_error_code() { return errno != 0 ? errno : kGenericIoError; }
+int io_error_code() {
+  return errno != 0 ? errno : kGenericIoError;
+}
 
-void set_check_status(Runtime& rt, int value) { rt.interp.check_status = value; }
+void set_check_status(Runtime& rt, int value) {
+  rt.interp.check_status = value;
+}
 
 FileSlot* file_slot(Runtime& rt, int slot) {
   if (slot < 0 || slot >= kFileSlotCount) return nullptr;

@@ -28,7 +28,7 @@ struct FileSlot {
 // search starts (sorted, so a script walks them in a stable order).
 struct DirSearch {
   bool active = false;
-  bool directories = false;  // a DIR search: directories, else files
+  bool directories = false;          // a DIR search: directories, else files
   std::vector<std::string> entries;  // names in Windows-1252
   size_t next = 0;
 };

@@ -21,11 +21,16 @@ unsigned char fold_case(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
   switch (c) {
-    case 0x9A: return 0x8A;  // š
-    case 0x9C: return 0x8C;  // œ
-    case 0x9E: return 0x8E;  // ž
-    case 0xFF: return 0x9F;  // ÿ
-    default: return c;
+    case 0x9A:
+      return 0x8A;  // š
+    case 0x9C:
+      return 0x8C;  // œ
+    case 0x9E:
+      return 0x8E;  // ž
+    case 0xFF:
+      return 0x9F;  // ÿ
+    default:
+      return c;
   }
 }
 
@@ -79,7 +84,9 @@ std::string drive_root_from_config(void* context, char drive_letter) {
   return root.empty() ? std::string() : script_name_to_native(root);
 }
 
-bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_drive_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 
@@ -89,7 +96,9 @@ std::string home_folder() {
   return "/";
 }
 
-std::string native_name_to_script(std::string_view utf8_name) { return utf8_to_cp1252(utf8_name); }
+std::string native_name_to_script(std::string_view utf8_name) {
+  return utf8_to_cp1252(utf8_name);
+}
 
 std::string script_name_to_native(std::string_view cp1252_name) {
   std::string out = cp1252_to_utf8(cp1252_name);
@@ -197,7 +206,8 @@ std::vector<std::string> list_matching_entries(Runtime& rt, std::string_view win
   if (cut != std::string_view::npos) {
     folder = windows_pattern.substr(0, cut + 1);
     pattern = windows_pattern.substr(cut + 1);
-  } else if (windows_pattern.size() >= 2 && windows_pattern[1] == ':' && is_drive_letter(windows_pattern[0])) {
+  } else if (windows_pattern.size() >= 2 && windows_pattern[1] == ':' &&
+             is_drive_letter(windows_pattern[0])) {
     folder = windows_pattern.substr(0, 2);
     pattern = windows_pattern.substr(2);
   }

@@ -25,15 +25,15 @@ TEST(IniParse, FollowsThePrivateProfileRules) {
       "chave_solta=fora de seção\r\n"
       "[Tradutor]\r\n"
       "  Velocidade  =  4  \r\n"
-      "velocidade=5\r\n"          // the first occurrence wins
+      "velocidade=5\r\n"  // the first occurrence wins
       "DirLetras=c:\\som\\letras ; not a comment\n"
       "Vazio=\n"
       "sem igual\n"
       "=sem chave\n"
       "Aspas=\"  com brancos  \"\n"
-      "[SERVFALA\n"               // a missing "]" takes the rest of the line
+      "[SERVFALA\n"  // a missing "]" takes the rest of the line
       "VOZ=2\n"
-      "[tradutor]\n"              // the same section again, by another spelling
+      "[tradutor]\n"  // the same section again, by another spelling
       "SAPI=Sim\n"
       "Velocidade=1\n");
   struct Case {
@@ -82,11 +82,23 @@ TEST(ConfigNumber, ParsesDecimalAndHexadecimal) {
     bool ok;
     int value;
   } cases[] = {
-      {"42", true, 42},      {"  -7", true, -7},        {"+3", true, 3},   {"$1F", true, 31},
-      {"0x10", true, 16},    {"0XfF", true, 255},       {"-$10", true, -16}, {"$FFFFFFFF", true, -1},
-      {"2147483647", true, 2147483647},                 {"-2147483648", true, -2147483647 - 1},
-      {"2147483648", false, 0}, {"", false, 0},         {"abc", false, 0}, {"12a", false, 0},
-      {"0x", false, 0},      {"- 5", false, 0},         {"99999999999999999999", false, 0},
+      {"42", true, 42},
+      {"  -7", true, -7},
+      {"+3", true, 3},
+      {"$1F", true, 31},
+      {"0x10", true, 16},
+      {"0XfF", true, 255},
+      {"-$10", true, -16},
+      {"$FFFFFFFF", true, -1},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"abc", false, 0},
+      {"12a", false, 0},
+      {"0x", false, 0},
+      {"- 5", false, 0},
+      {"99999999999999999999", false, 0},
   };
   for (const auto& c : cases) {
     int value = 12345;
@@ -113,11 +125,15 @@ class ConfigFiles : public ::testing::Test {
     rt.config.program_dir = program_dir;
   }
   void TearDown() override {
-    if (had_xdg) ::setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
+    if (had_xdg)
+      ::setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(root);
   }
-  void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  void write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
   void user_ini(const std::string& text) { write(user_dir + "/Sonara.ini", text); }
   void system_ini(const std::string& text) { write(program_dir + "/Sonara.ini", text); }
   std::string value(const char* section, const char* key) { return read_config_value(rt, section, key); }
@@ -155,7 +171,8 @@ TEST_F(ConfigFiles, LegacyFallbackOnlyWhileTheFlagIsOn) {
 TEST_F(ConfigFiles, ExpandsThePathShorthands) {
   user_ini(
       "[T]\nPROG=@\nAT=@x\nCFG=@@\\notas\nPGM=@\\som\nBOTH=@\\a;@@\\b\nMID=x@\\y\nTWO=@\\a@\\b\n"
-      "LONG=" + std::string(300, 'z') + "\n");
+      "LONG=" +
+      std::string(300, 'z') + "\n");
   const std::string program = program_dir, config = user_dir;
   struct Case {
     const char* key;
@@ -181,8 +198,8 @@ TEST_F(ConfigFiles, ProgramRootComesFromPgmsonaraWithoutLoopingOnItself) {
       {"D:\\falaro", "D:\\falaro\\som"},
       {"", program_dir + "\\som"},
       {"@", program_dir + "\\som"},
-      {"@\\raiz", program_dir + "\\som"},                              // begins with "@"
-      {"c:\\p\\@\\q", "c:\\p\\" + program_dir + "\\q\\som"},           // "@\" inside: the program folder
+      {"@\\raiz", program_dir + "\\som"},                     // begins with "@"
+      {"c:\\p\\@\\q", "c:\\p\\" + program_dir + "\\q\\som"},  // "@\" inside: the program folder
       {"c:\\@@\\x", "c:\\" + user_dir + "\\x\\som"},
   };
   for (const auto& c : cases) {
@@ -253,8 +270,12 @@ TEST_F(Startup, SpeedComesFromTheSettingsWithinOneToFive) {
   struct Case {
     const char* setting;
     int speed;
-  } cases[] = {{"", 3}, {"VELOCIDADE=1\n", 1}, {"VELOCIDADE=5\n", 5}, {"VELOCIDADE=9\n", 3},
-               {"VELOCIDADE=0\n", 3}, {"VELOCIDADE=rapida\n", 3}};
+  } cases[] = {{"", 3},
+               {"VELOCIDADE=1\n", 1},
+               {"VELOCIDADE=5\n", 5},
+               {"VELOCIDADE=9\n", 3},
+               {"VELOCIDADE=0\n", 3},
+               {"VELOCIDADE=rapida\n", 3}};
   for (const auto& c : cases) {
     start(c.setting);
     EXPECT_EQ(rt->config.speed.speed, c.speed) << c.setting;
@@ -282,8 +303,11 @@ TEST_F(Startup, MagnifierZoomFromTheLowVisionSection) {
   struct Case {
     const char* setting;
     int zoom;
-  } cases[] = {{"", 0}, {"[BAIXAVISAO]\nAMPLIACAO=4\n", 4}, {"[BAIXAVISAO]\nAMPLIACAO=11\n", 3},
-               {"[BAIXAVISAO]\nAMPLIACAO=grande\n", 3}, {"[BAIXAVISAO]\nAMPLIACAO=0\n", 0}};
+  } cases[] = {{"", 0},
+               {"[BAIXAVISAO]\nAMPLIACAO=4\n", 4},
+               {"[BAIXAVISAO]\nAMPLIACAO=11\n", 3},
+               {"[BAIXAVISAO]\nAMPLIACAO=grande\n", 3},
+               {"[BAIXAVISAO]\nAMPLIACAO=0\n", 0}};
   for (const auto& c : cases) {
     rt->forms.magnifier.zoom = 0;
     start(c.setting);

@@ -71,7 +71,9 @@ class FileCommands : public ::testing::Test {
 };
 
 TEST_F(FileCommands, LinesReadWithEitherLineEndUntilControlZ) {
-  write("texto.txt", "um\r\ndois\nfeito\r\x1A" "depois\r\n");
+  write("texto.txt",
+        "um\r\ndois\nfeito\r\x1A"
+        "depois\r\n");
   std::string line;
   ASSERT_TRUE(file_slot_open_file(*rt, 3, "c:\\TEXTO.TXT", false));
   const char* expected[] = {"um", "dois", "feito"};
@@ -98,22 +100,9 @@ TEST_F(FileCommands, LinesReadWithEitherLineEndUntilControlZ) {
 
 TEST_F(FileCommands, ScriptWritesAppendsAndReadsBack) {
   EXPECT_TRUE(run({
-      "remove \"saida.txt\" &",
-      "abre #1 \"saida.txt\" &",
-      "escreve #1 \"linha \" 1",
-      "escreve #1 \"sem fim\" &",
-      "fecha #1",
-      "abre #2 \"saida.txt\" &",
-      "escreve #2 \"!\"",
-      "fecha #2",
-      "abre #1 \"SAIDA.TXT\"",
-      "le #1 a",
-      "le #1 b",
-      "checa c",
-      "le #1 d",
-      "checa e",
-      "checa f",
-      "fecha #1",
+      "remove \"saida.txt\" &", "abre #1 \"saida.txt\" &", "escreve #1 \"linha \" 1",
+      "escreve #1 \"sem fim\" &", "fecha #1", "abre #2 \"saida.txt\" &", "escreve #2 \"!\"", "fecha #2",
+      "abre #1 \"SAIDA.TXT\"", "le #1 a", "le #1 b", "checa c", "le #1 d", "checa e", "checa f", "fecha #1",
       "fecha #1",  // closing a closed slot succeeds
   }));
   EXPECT_EQ(read("saida.txt"), "linha 1\r\nsem fim!\r\n");
@@ -156,7 +145,8 @@ TEST_F(FileCommands, ReopeningASlotClosesWhatItHeld) {
 
 TEST_F(FileCommands, RemoveRenameAndSize) {
   write("velho.txt", "12345");
-  EXPECT_TRUE(run({"remove \"nada.txt\" &", "tamarq \"velho.txt\" a", "tamarq \"nada.txt\" b", "tamarq \"c:\\\" c"}));
+  EXPECT_TRUE(
+      run({"remove \"nada.txt\" &", "tamarq \"velho.txt\" a", "tamarq \"nada.txt\" b", "tamarq \"c:\\\" c"}));
   EXPECT_EQ(var('A'), "5");
   EXPECT_EQ(var('B'), "-1");
   EXPECT_EQ(var('C'), "-1");
@@ -205,8 +195,9 @@ TEST_F(FileCommands, ReplicaCopiesAndProtectsData) {
 }
 
 TEST_F(FileCommands, FoldersAndTheWorkingDirectory) {
-  EXPECT_TRUE(run({"dir cria \"c:\\Vidaria-Light\"", "dir cria \"c:\\vidaria-light\" &", "dir troca \"C:\\VIDARIA-LIGHT\"",
-                   "dir cria \"temp\"", "dir troca \"temp\"", "busca a dir", "dir troca \"..\"", "busca b dir"}));
+  EXPECT_TRUE(run({"dir cria \"c:\\Vidaria-Light\"", "dir cria \"c:\\vidaria-light\" &",
+                   "dir troca \"C:\\VIDARIA-LIGHT\"", "dir cria \"temp\"", "dir troca \"temp\"",
+                   "busca a dir", "dir troca \"..\"", "busca b dir"}));
   EXPECT_EQ(var('A'), root + "/Vidaria-Light/temp");
   EXPECT_EQ(var('B'), root + "/Vidaria-Light");
   EXPECT_FALSE(run({"dir cria \"temp\""}));  // exists, without "&"

@@ -1,4 +1,6 @@
 // LISTA and the condition operator EM that searches a list.
+#include "interpreter/lists.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -6,7 +8,6 @@
 
 #include "../test_runtime.h"
 #include "interpreter/interpreter.h"
-#include "interpreter/lists.h"
 #include "interpreter/scanner.h"
 
 namespace cantoria {
@@ -62,10 +63,10 @@ TEST_F(ListCommands, CreateFillReadAndDelete) {
 TEST_F(ListCommands, FailuresWithoutMessage) {
   ASSERT_TRUE(run({"lista [l] cria", "lista [l] adiciona \"x\""}));
   const char* failing[] = {
-      "lista [l] item -1 x",      "lista [l] item 1 x",        "lista [l] item \"um\" x",
-      "lista [l] deleta \"y\"",   "lista [falta] tamanho x",   "lista [falta] adiciona \"x\"",
-      "lista [falta] apaga",      "lista [l] ordena",          "lista [l] cria agora",
-      "lista l cria",             "lista [l cria",             "lista [] cria",
+      "lista [l] item -1 x",    "lista [l] item 1 x",      "lista [l] item \"um\" x",
+      "lista [l] deleta \"y\"", "lista [falta] tamanho x", "lista [falta] adiciona \"x\"",
+      "lista [falta] apaga",    "lista [l] ordena",        "lista [l] cria agora",
+      "lista l cria",           "lista [l cria",           "lista [] cria",
       "lista [l] apaga já",
   };
   for (const char* line : failing) {
@@ -91,8 +92,8 @@ TEST_F(ListCommands, NamesAreExactAndTheTableHoldsTwenty) {
 }
 
 TEST_F(ListCommands, EmSearchesTheList) {
-  ASSERT_TRUE(run({"lista [cores] cria", "lista [cores] adiciona \"azul\"", "lista [cores] adiciona \"verde\"",
-                   "lista [vazia] cria"}));
+  ASSERT_TRUE(run({"lista [cores] cria", "lista [cores] adiciona \"azul\"",
+                   "lista [cores] adiciona \"verde\"", "lista [vazia] cria"}));
   struct Case {
     const char* condition;
     bool holds;

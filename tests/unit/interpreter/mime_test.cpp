@@ -35,13 +35,13 @@ TEST(Base64Text, EncodesAndDecodesTheStandardVectors) {
 
 TEST(Base64Text, DecodingSkipsForeignCharactersAndStopsAtTheFirstFill) {
   const Case cases[] = {
-      {"foobar", "Zm9v YmFy"},          // a blank in the middle changes nothing
-      {"foobar", "Zm9v\r\nYm\tFy"},     // nor line ends and tabs
-      {"foobar", "Z!m9v*Ym#Fy"},        // nor characters outside the alphabet
-      {"f", "Zg==Zm9v"},                // the first "=" ends the text
-      {"fo", "Zm8"},                    // three characters give two bytes
-      {"f", "Zg"},                      // two give one
-      {"foo", "Zm9vY"},                 // a single leftover gives nothing
+      {"foobar", "Zm9v YmFy"},       // a blank in the middle changes nothing
+      {"foobar", "Zm9v\r\nYm\tFy"},  // nor line ends and tabs
+      {"foobar", "Z!m9v*Ym#Fy"},     // nor characters outside the alphabet
+      {"f", "Zg==Zm9v"},             // the first "=" ends the text
+      {"fo", "Zm8"},                 // three characters give two bytes
+      {"f", "Zg"},                   // two give one
+      {"foo", "Zm9vY"},              // a single leftover gives nothing
       {"", "===="},
       {"", "\xE3\xE9"},
   };
@@ -50,12 +50,8 @@ TEST(Base64Text, DecodingSkipsForeignCharactersAndStopsAtTheFirstFill) {
 
 TEST(QuotedPrintable, EncodesControlsEqualsAndHighBytes) {
   const Case cases[] = {
-      {"abc", "abc"},
-      {"a=b", "a=3Db"},
-      {"linha\n", "linha=0A"},
-      {"\r\n", "=0D=0A"},
-      {"café", "caf=E9"},
-      {std::string("\x00\x1F\x7F\xFF", 4), "=00=1F=7F=FF"},
+      {"abc", "abc"},     {"a=b", "a=3Db"},   {"linha\n", "linha=0A"},
+      {"\r\n", "=0D=0A"}, {"café", "caf=E9"}, {std::string("\x00\x1F\x7F\xFF", 4), "=00=1F=7F=FF"},
       {" ~", " ~"},
   };
   for (const auto& c : cases) EXPECT_EQ(encode_quoted_printable(c.plain), c.coded) << c.coded;
@@ -82,7 +78,8 @@ TEST(QuotedPrintable, RoundTripsEveryByte) {
 }
 
 // Runs a stream codec from a string to a string through temporary files.
-std::string through_stream(bool (*codec)(std::FILE*, std::FILE*), const std::string& input, bool* ok = nullptr) {
+std::string through_stream(bool (*codec)(std::FILE*, std::FILE*), const std::string& input,
+                           bool* ok = nullptr) {
   std::FILE* in = std::tmpfile();
   std::FILE* out = std::tmpfile();
   std::fwrite(input.data(), 1, input.size(), in);

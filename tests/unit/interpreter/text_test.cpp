@@ -18,11 +18,14 @@ TEST(TextRules, Substring) {
     int64_t first, count;
     const char* expected;
   } cases[] = {
-      {"abcdef", 2, 3, "bcd"}, {"abcdef", 1, 6, "abcdef"}, {"abcdef", 0, 2, "ab"},  // start below 1: count kept
-      {"abcdef", -5, 2, "ab"}, {"abcdef", 4, 99, "def"},   {"abcdef", 7, 1, ""},
-      {"abcdef", 3, 0, ""},    {"abcdef", 3, -1, ""},      {"", 1, 1, ""},
+      {"abcdef", 2, 3, "bcd"}, {"abcdef", 1, 6, "abcdef"},
+      {"abcdef", 0, 2, "ab"},  // start below 1: count kept
+      {"abcdef", -5, 2, "ab"}, {"abcdef", 4, 99, "def"},
+      {"abcdef", 7, 1, ""},    {"abcdef", 3, 0, ""},
+      {"abcdef", 3, -1, ""},   {"", 1, 1, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(substring(c.text, c.first, c.count), c.expected) << c.first << "," << c.count;
+  for (const auto& c : cases)
+    EXPECT_EQ(substring(c.text, c.first, c.count), c.expected) << c.first << "," << c.count;
 }
 
 TEST(TextRules, DeleteRange) {
@@ -31,8 +34,9 @@ TEST(TextRules, DeleteRange) {
     int64_t first, count;
     const char* expected;
   } cases[] = {
-      {"abcdef", 2, 3, "aef"}, {"abcdef", 1, 1, "bcdef"}, {"abcdef", 4, 99, "abc"},
-      {"abcdef", 0, 2, "abcdef"}, {"abcdef", 7, 1, "abcdef"}, {"abcdef", 2, 0, "abcdef"}, {"abcdef", 2, -3, "abcdef"},
+      {"abcdef", 2, 3, "aef"},     {"abcdef", 1, 1, "bcdef"},  {"abcdef", 4, 99, "abc"},
+      {"abcdef", 0, 2, "abcdef"},  {"abcdef", 7, 1, "abcdef"}, {"abcdef", 2, 0, "abcdef"},
+      {"abcdef", 2, -3, "abcdef"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;
@@ -53,10 +57,10 @@ TEST(TextRules, ReplaceFromTheRight) {
       {"abc", "", "x", "xaxbxcx"},
       {"", "", "x", "x"},
       {"ab", "abc", "x", "ab"},
-      {"aaa", "aa", "b", "ab"},        // of two overlapping occurrences the right one goes
+      {"aaa", "aa", "b", "ab"},  // of two overlapping occurrences the right one goes
       {"aaaa", "aa", "b", "bb"},
       {"abab", "ab", "abab", "abababab"},  // inserted text is not searched again
-      {"Abc", "a", "x", "Abc"},        // exact case
+      {"Abc", "a", "x", "Abc"},            // exact case
       {"xyz", "xyz", "", ""},
   };
   for (const auto& c : cases)
@@ -93,12 +97,13 @@ TEST_F(TextCommands, SomaAddsToTheNumberAtTheEnd) {
     const char* add;
     const char* expected;
   } cases[] = {
-      {"9", "1", "10"},          {"item9", "1", "item10"}, {"abc", "1", "abc1"},  {"", "5", "5"},
-      {"-5", "10", "5"},         {"abc-5", "1", "abc-4"},  {"a-b", "2", "a-b2"},  {"x007", "1", "x8"},
-      {"v-", "3", "v-3"},        {"10", "-15", "-5"},      {"n", "$10", "n16"},
+      {"9", "1", "10"},   {"item9", "1", "item10"}, {"abc", "1", "abc1"}, {"", "5", "5"},
+      {"-5", "10", "5"},  {"abc-5", "1", "abc-4"},  {"a-b", "2", "a-b2"}, {"x007", "1", "x8"},
+      {"v-", "3", "v-3"}, {"10", "-15", "-5"},      {"n", "$10", "n16"},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(run({std::string("seja x \"") + c.start + "\"", std::string("soma x \"") + c.add + "\" sobra"}))
+    EXPECT_TRUE(
+        run({std::string("seja x \"") + c.start + "\"", std::string("soma x \"") + c.add + "\" sobra"}))
         << c.start;
     EXPECT_EQ(var('X'), c.expected) << c.start << " + " << c.add;
   }
@@ -124,7 +129,7 @@ TEST_F(TextCommands, SubtraiMultiplicaDivide) {
       {"divide x -2", "7", true, "-3"},
       {"subtrai x 1", "abc", false, "abc"},
       {"subtrai x \"a\"", "5", false, "5"},
-      {"subtrai x 1 2", "5", false, "4"},  // stored, then text after the value fails
+      {"subtrai x 1 2", "5", false, "4"},               // stored, then text after the value fails
       {"multiplica x 65536", "65536", false, "65536"},  // out of range: unchanged
       {"divide x -1", "-2147483648", false, "-2147483648"},
       {"subtrai x", "5", false, "5"},

@@ -17,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Sources are compiled to Windows-1252; u8"" literals give the UTF-8 form.
-std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+std::string utf8(const char8_t* text) {
+  return reinterpret_cast<const char*>(text);
+}
 
 class FilePaths : public ::testing::Test {
  protected:
@@ -50,7 +52,7 @@ TEST_F(FilePaths, MapsDrivesSeparatorsAndCase) {
       {"c:\\vidaria-light\\temp\\vdrs.tmp", "/Vidaria-Light/Temp/VDRS.tmp"},
       {"C:\\VIDARIA-LIGHT\\SONS\\hotkey.wav", "/Vidaria-Light/sons/Hotkey.WAV"},
       {"c:/vidaria-light/sons/hotkey.wav", "/Vidaria-Light/sons/Hotkey.WAV"},
-      {"c:\\downloads\\CANÇÃO.MP4", utf8(u8"/Downloads/Canção.mp4")},  // accented letters fold too
+      {"c:\\downloads\\CANÇÃO.MP4", utf8(u8"/Downloads/Canção.mp4")},         // accented letters fold too
       {"c:\\vidaria-light\\temp\\novo.txt", "/Vidaria-Light/Temp/novo.txt"},  // new file: as written
       {"c:\\novo\\Pasta\\X.txt", "/novo/Pasta/X.txt"},  // below a missing folder: as written
       {"c:\\\\vidaria-light\\.\\temp\\", "/Vidaria-Light/Temp"},
@@ -98,12 +100,21 @@ TEST(NamePattern, MatchesStarAndQuestionMarkWithoutCase) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.mp4", "video.MP4", true},   {"*.mp4", "video.mp3", false}, {"*.*", "LEIAME", true},
-      {"*", "", true},                 {"?", "", false},              {"a?c", "ABC", true},
-      {"a?c", "ac", false},            {"*a*b*", "xxaxxbxx", true},   {"*a*b", "xxaxxbxx", false},
-      {"ÇÃO*", "ção.txt", true},       {"*.tmp", "vdrs.tmp.bak", false}, {"vdrs*", "vdrs", true},
+      {"*.mp4", "video.MP4", true},
+      {"*.mp4", "video.mp3", false},
+      {"*.*", "LEIAME", true},
+      {"*", "", true},
+      {"?", "", false},
+      {"a?c", "ABC", true},
+      {"a?c", "ac", false},
+      {"*a*b*", "xxaxxbxx", true},
+      {"*a*b", "xxaxxbxx", false},
+      {"ÇÃO*", "ção.txt", true},
+      {"*.tmp", "vdrs.tmp.bak", false},
+      {"vdrs*", "vdrs", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(match_name_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(match_name_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
   // Many stars against a long name that almost matches must stay fast.
   EXPECT_FALSE(match_name_pattern("*a*a*a*a*a*a*a*b", std::string(5000, 'a')));
 }
