@@ -4,6 +4,8 @@
 //
 // A terminal has no key-up events, no way to sample modifiers, no pictures,
 // no video and no room for the magnifier band; the capabilities say so.
+#include "platform/terminal/terminal_backend.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -397,19 +399,10 @@ class TerminalWindow final : public Window {
 
 }  // namespace
 
-bool create_terminal_platform(Platform& p, const PlatformOptions&, std::string& error) {
-  int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
-  if (!isatty(in_fd) || !isatty(out_fd)) {
-    in_fd = out_fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (in_fd < 0) {
-      error = "sem terminal";
-      return false;
-    }
-  }
+bool create_terminal_platform_on(Platform& p, int in_fd, int out_fd, std::string& error) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     error = "sem terminal: " + std::string(std::strerror(errno));
-    if (in_fd > 2) ::close(in_fd);
     return false;
   }
   g_restore.wake_fd = pipe_fds[1];
@@ -432,6 +425,20 @@ bool create_terminal_platform(Platform& p, const PlatformOptions&, std::string& 
   p.audio = create_sdl_audio(p.events, *window, audio_error);  // null: no sound
   p.window = std::move(window);
   return true;
+}
+
+bool create_terminal_platform(Platform& p, const PlatformOptions&, std::string& error) {
+  int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
+  if (!isatty(in_fd) || !isatty(out_fd)) {
+    in_fd = out_fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (in_fd < 0) {
+      error = "sem terminal";
+      return false;
+    }
+  }
+  if (create_terminal_platform_on(p, in_fd, out_fd, error)) return true;
+  if (in_fd > 2) ::close(in_fd);
+  return false;
 }
 
 }  // namespace cantoria::platform

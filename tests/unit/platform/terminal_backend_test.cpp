@@ -1,0 +1,120 @@
+// The terminal backend on a pseudo-terminal: raw mode while the window
+// exists and the terminal restored after, keys typed on the terminal as
+// events, the grid drawn as text, and waits that a wake-up ends.
+#include "platform/terminal/terminal_backend.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <thread>
+
+namespace cantoria::platform {
+namespace {
+
+class TerminalBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "pt_BR.UTF-8", 1);
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    std::string error;
+    ASSERT_TRUE(create_terminal_platform_on(platform_, slave_, slave_, error)) << error;
+    window_ = platform_.window.get();
+  }
+  void TearDown() override {
+    platform_.window.reset();  // closes the terminal side
+    close(master_);
+  }
+
+  // Everything the program has written to the terminal so far.
+  std::string output() {
+    std::string out;
+    char buf[4096];
+    pollfd fd{master_, POLLIN, 0};
+    while (poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN)) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, size_t(n));
+    }
+    return out;
+  }
+
+  termios settings() {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+  Platform platform_;
+  Window* window_ = nullptr;
+  int master_ = -1, slave_ = -1;
+};
+
+TEST_F(TerminalBackendTest, RawWhileOpenAndRestoredAfter) {
+  EXPECT_FALSE(platform_.caps.key_up);
+  EXPECT_FALSE(platform_.caps.magnifier_band);
+  ASSERT_TRUE(settings().c_lflag & ECHO);
+  WindowSettings s;
+  s.title = "T\xedtulo";  // Título in Windows-1252
+  ASSERT_TRUE(window_->create(s));
+  EXPECT_FALSE(settings().c_lflag & (ECHO | ICANON | ISIG));
+  const std::string opened = output();
+  EXPECT_NE(opened.find("\x1b[?1049h"), std::string::npos);  // alternate screen
+  EXPECT_NE(opened.find("\x1b]2;T\xc3\xadtulo\x07"), std::string::npos);
+
+  window_->destroy();
+  EXPECT_TRUE(settings().c_lflag & ECHO);
+  EXPECT_TRUE(settings().c_lflag & ICANON);
+  const std::string closed = output();
+  EXPECT_NE(closed.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(closed.find("\x1b[?25h"), std::string::npos);  // cursor visible again
+}
+
+TEST_F(TerminalBackendTest, TypedKeysBecomeEventsAndTheGridBecomesText) {
+  std::array<uint8_t, 80 * 25> chars{}, attrs{};
+  chars.fill(' ');
+  attrs.fill(0x0F);
+  ASSERT_TRUE(window_->create({}));
+  window_->attach_grid(chars.data(), attrs.data(), 80, 25);
+  output();
+
+  const std::string typed = "\x1b[Ax\xc3\xa7";  // Up, x, ç
+  ASSERT_EQ(write(master_, typed.data(), typed.size()), ssize_t(typed.size()));
+  window_->wait(1000, true);
+  window_->pump(platform_.events);
+  std::vector<Event> events;
+  for (Event e; platform_.events.pop(e);) events.push_back(e);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].vk, vk::kUp);
+  EXPECT_EQ(events[2].type, EventType::Char);
+  EXPECT_EQ(events[2].ch, 'x');
+  EXPECT_EQ(events[3].ch, 0xE7);
+
+  const char text[] = "Ol\xe1";  // Olá in Windows-1252
+  std::copy(text, text + 3, chars.begin() + 80);
+  window_->invalidate(1, 0, 3);
+  window_->set_caret(true, 3, 1);
+  window_->pump(platform_.events);
+  const std::string drawn = output();
+  EXPECT_NE(drawn.find("\x1b[2;1H"), std::string::npos);
+  EXPECT_NE(drawn.find("Ol\xc3\xa1"), std::string::npos);
+  EXPECT_NE(drawn.find("\x1b[2;4H\x1b[4 q\x1b[?25h"), std::string::npos);  // caret after the text
+}
+
+TEST_F(TerminalBackendTest, WakeEndsAWaitFromAnotherThread) {
+  ASSERT_TRUE(window_->create({}));
+  std::thread waker([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window_->wake();
+  });
+  window_->wait(-1, true);  // would hang the test if the wake-up were lost
+  waker.join();
+}
+
+}  // namespace
+}  // namespace cantoria::platform
