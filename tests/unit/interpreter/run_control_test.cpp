@@ -1,7 +1,11 @@
 // Run control: the store, how a run ends and what is said then, the exit
 // status, and the wait for Enter after a failure.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "platform/encoding.h"
 #include "platform/headless/key_notation.h"
 #include "runtime/runtime.h"
+#include "speech/front_end.h"
 
 namespace cantoria {
 namespace {
@@ -136,6 +141,47 @@ TEST_F(RunControl, GarbageLinesFailCleanly) {
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 2);
   EXPECT_EQ(variable(rt, 'X' - 'A').size(), 1u << 20);
+}
+
+// A short 8-bit mono WAV file of silence.
+void write_silence_wav(const std::filesystem::path& path) {
+  const uint32_t samples = 110;
+  std::string b = "RIFF";
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&](uint16_t v) {
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>(v >> 8);
+  };
+  u32(36 + samples);
+  b += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(11025);
+  u32(11025);
+  u16(1);
+  u16(8);
+  b += "data";
+  u32(samples);
+  b.append(samples, static_cast<char>(128));
+  std::ofstream(path, std::ios::binary) << b;
+}
+
+TEST_F(RunControl, RecordedEndMessageReplacesTheSpokenOne) {
+  start();
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("cantoria_run_control_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  write_silence_wav(dir / "SCFIM.wav");
+  speech_set_directories(rt, dir.string(), dir.string());
+  finish_run(rt);
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(said().empty());
+  EXPECT_NE(std::find(rt.transcript.lines.begin(), rt.transcript.lines.end(), "message SCFIM"),
+            rt.transcript.lines.end());
+  EXPECT_EQ(screen_rows(1), "Fim do script");  // written either way
 }
 
 }  // namespace
