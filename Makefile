@@ -26,7 +26,7 @@ build: bootstrap
 run: build
 	$(BUILD)/cantoria examples/demo.cnt
 
-test: test-unit test-asan fuzz
+test: test-unit test-asan
 
 test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -36,9 +36,10 @@ test-asan: bootstrap
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCANTORIA_SANITIZE=ON -DCANTORIA_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -L 'unit|golden'
+	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -L 'unit|golden|fuzz'
 
-# Every parser of outside input under libFuzzer for a bounded time.
+# Every parser of outside input under libFuzzer's guided search for a bounded
+# time (the test builds run the same targets with a fixed set of inputs).
 fuzz: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCANTORIA_FUZZ=ON -DCANTORIA_BENCH=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
