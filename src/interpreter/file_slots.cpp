@@ -49,6 +49,9 @@ bool file_slot_write_line(Runtime& rt, int slot, std::string_view text, bool lin
   errno = 0;
   bool ok = std::fwrite(text.data(), 1, text.size(), s->file) == text.size();
   if (ok && line_break) ok = std::fwrite("\r\n", 1, 2, s->file) == 2;
+  // Each line goes out at once: the status tells whether it really was
+  // written, and nothing is lost if the program is ended.
+  if (ok) ok = std::fflush(s->file) == 0;
   set_check_status(rt, ok ? 0 : io_error_code());
   if (!ok) std::clearerr(s->file);
   return true;

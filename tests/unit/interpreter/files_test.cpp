@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -192,6 +193,19 @@ TEST_F(FileCommands, ReplicaCopiesAndProtectsData) {
   EXPECT_FALSE(run({"replica \"origem.bin\" \"c:\\sem\\pasta.bin\""}));
   EXPECT_TRUE(run({"replica \"origem.bin\" \"c:\\sem\\pasta.bin\" &"}));
   EXPECT_FALSE(run({"replica \"origem.bin\" \"x.bin\" sobra"}));
+
+  // A failed write and a failed read are reported with the file's name.
+  said();
+  EXPECT_FALSE(run({"replica \"origem.bin\" \"/dev/full\""}));
+  EXPECT_EQ(said(), "Erro na escrita de arquivo /dev/full|");
+  EXPECT_TRUE(run({"replica \"origem.bin\" \"/dev/full\" &"}));
+  EXPECT_FALSE(run({"replica \"c:\\\" \"x.bin\""}));
+  EXPECT_EQ(said(), "Erro no processamento de arquivo c:\\|");
+}
+
+TEST_F(FileCommands, WriteErrorsReachCheckStatus) {
+  ASSERT_TRUE(run({"abre #1 \"/dev/full\" &", "escreve #1 \"perdido\"", "checa c", "fecha #1"}));
+  EXPECT_EQ(var('C'), std::to_string(ENOSPC));
 }
 
 TEST_F(FileCommands, FoldersAndTheWorkingDirectory) {
