@@ -26,9 +26,9 @@ namespace {
 using namespace cantoria;
 
 uint64_t steady_ns() {
-  return uint64_t(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
 }
 
 // The build tree: the folder above the one of this program.
@@ -54,7 +54,9 @@ std::unique_ptr<Runtime> make_runtime(const std::string& ini_text) {
   return rt;
 }
 
-platform::HeadlessAudio& sink(Runtime& rt) { return static_cast<platform::HeadlessAudio&>(*rt.platform->audio); }
+platform::HeadlessAudio& sink(Runtime& rt) {
+  return static_cast<platform::HeadlessAudio&>(*rt.platform->audio);
+}
 
 // The first block written at or after t0, in nanoseconds after t0.
 double first_block_after(Runtime& rt, uint64_t t0) {
@@ -65,12 +67,13 @@ double first_block_after(Runtime& rt, uint64_t t0) {
 
 void BM_KeyEcho(benchmark::State& state) {
   // A letter sound of a quarter of a second, as the letters folder holds.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("cantoria_echo_" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("cantoria_echo_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::vector<uint8_t> wav(kWavHeaderSize + 2756, 128);
   make_wav_header(wav.data(), 2756, 11025, 1, 8);
-  std::ofstream(dir / "_97.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), long(wav.size()));
+  std::ofstream(dir / "_97.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(wav.data()), long(wav.size()));
 
   auto rt = make_runtime("");
   speech_set_directories(*rt, dir.string() + "/", dir.string() + "/");

@@ -160,7 +160,8 @@ bool cmd_le(Runtime& rt, std::string_view args) {
     }
     case LineForm::Edit: {
       std::string text = variable(rt, target);
-      const uint8_t end = edit_line_to_edge(rt, text, console_column(rt), console_row(rt), kEditMaxLength, true);
+      const uint8_t end =
+          edit_line_to_edge(rt, text, console_column(rt), console_row(rt), kEditMaxLength, true);
       variable(rt, target) = end == kEscape ? std::string() : text;
       break;
     }
@@ -220,8 +221,12 @@ bool set_colour(Runtime& rt, std::string_view args, bool foreground) {
 
 }  // namespace
 
-bool cmd_cor(Runtime& rt, std::string_view args) { return set_colour(rt, args, true); }
-bool cmd_fundo(Runtime& rt, std::string_view args) { return set_colour(rt, args, false); }
+bool cmd_cor(Runtime& rt, std::string_view args) {
+  return set_colour(rt, args, true);
+}
+bool cmd_fundo(Runtime& rt, std::string_view args) {
+  return set_colour(rt, args, false);
+}
 
 bool cmd_bipa(Runtime& rt, std::string_view args) {
   std::string value = "0";

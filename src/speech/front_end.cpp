@@ -22,9 +22,15 @@ constexpr int kWaitSliceMs = 20;
 // The translator takes at most this many characters of one run.
 constexpr size_t kMaxWordRun = 999;
 
-bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
-bool is_word_char(uint8_t c) { return c == ' ' || is_letter(c); }
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_letter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
+}
+bool is_word_char(uint8_t c) {
+  return c == ' ' || is_letter(c);
+}
+bool is_digit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
 bool is_pause_punctuation(uint8_t c) {
   return c == '(' || c == ')' || c == ',' || c == '.' || c == ':' || c == ';';
 }
@@ -343,7 +349,9 @@ void write_line_and_speak(Runtime& rt, std::string_view text) {
   console_output(rt, "\r\n");
 }
 
-void write_number_and_speak(Runtime& rt, long long number) { write_and_speak(rt, std::to_string(number)); }
+void write_number_and_speak(Runtime& rt, long long number) {
+  write_and_speak(rt, std::to_string(number));
+}
 
 void play_dial_tones(Runtime& rt, std::string_view text) {
   wait_for_server_speech(rt);

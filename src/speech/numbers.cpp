@@ -14,14 +14,14 @@ namespace cantoria {
 namespace {
 
 // The recorded voice has one file per word, named without accents.
-constexpr std::array<const char*, 10> kUnits = {"zero", "um",   "dois", "tres", "quatro",
+constexpr std::array<const char*, 10> kUnits = {"zero",  "um",   "dois", "tres", "quatro",
                                                 "cinco", "seis", "sete", "oito", "nove"};
 constexpr std::array<const char*, 10> kTeens = {"dez",    "onze",      "doze",      "treze",   "quatorze",
                                                 "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-constexpr std::array<const char*, 10> kTens = {"",         "",          "vinte",    "trinta",  "quarenta",
+constexpr std::array<const char*, 10> kTens = {"",          "",         "vinte",   "trinta",  "quarenta",
                                                "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
 constexpr std::array<const char*, 10> kHundreds = {
-    "",           "cento",      "duzentos",   "trezentos", "quatrocentos",
+    "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
     "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
 
 struct GroupName {
@@ -29,10 +29,8 @@ struct GroupName {
   const char* plural;
 };
 // Trillions down to thousands; the units group has no name.
-constexpr std::array<GroupName, 4> kGroupNames = {{{"trilhão ", "trilhões "},
-                                                   {"bilhão ", "bilhões "},
-                                                   {"milhão ", "milhões "},
-                                                   {"mil ", "mil "}}};
+constexpr std::array<GroupName, 4> kGroupNames = {
+    {{"trilhão ", "trilhões "}, {"bilhão ", "bilhões "}, {"milhão ", "milhões "}, {"mil ", "mil "}}};
 
 std::string group_words(int h, int d, int u) {
   if (h == 0 && d == 0 && u == 0) return {};
@@ -134,7 +132,8 @@ std::string recorded_number_words(uint64_t v) {
   for (int g = 0; g < 5; ++g) {
     const int n = groups[g];
     parts[g] = group_words(n / 100, n / 10 % 10, n % 10);
-    if (g < 4 && n != 0) parts[g] += std::string(" ") + (n == 1 ? kGroupNames[g].singular : kGroupNames[g].plural);
+    if (g < 4 && n != 0)
+      parts[g] += std::string(" ") + (n == 1 ? kGroupNames[g].singular : kGroupNames[g].plural);
   }
   int last = 4;
   while (parts[last].empty()) --last;

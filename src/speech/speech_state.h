@@ -11,9 +11,9 @@ namespace cantoria {
 
 struct SpeechState {
   bool server_active = false;
-  int server_type = 5;          // 3 built-in synthesiser, 4, 54, else SAPI 5
-  bool server_pending = true;   // a text went to the server and was not waited for
-  bool abort = false;           // set by stop_speech; ends the recorded path of speak
+  int server_type = 5;         // 3 built-in synthesiser, 4, 54, else SAPI 5
+  bool server_pending = true;  // a text went to the server and was not waited for
+  bool abort = false;          // set by stop_speech; ends the recorded path of speak
 
   std::string message_dir;          // ends in '\'; names without "_"
   std::string letters_dir;          // ends in '\'; names with "_"

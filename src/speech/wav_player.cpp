@@ -22,7 +22,9 @@ constexpr uint32_t kTagRingBits = 5;
 uint32_t read_le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint16_t read_le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t read_le16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
 void write_le32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -45,7 +47,9 @@ bool playable_format(uint32_t rate, uint16_t channels, uint16_t bits) {
   return rate >= 1000 && rate <= 384000 && (channels == 1 || channels == 2) && (bits == 8 || bits == 16);
 }
 
-bool key_stops(Runtime& rt) { return rt.speech.wav.stop_on_key && console_key_waiting(rt); }
+bool key_stops(Runtime& rt) {
+  return rt.speech.wav.stop_on_key && console_key_waiting(rt);
+}
 
 void report_no_device_once(Runtime& rt) {
   WavPlayerState& w = rt.speech.wav;
@@ -276,7 +280,9 @@ struct FileCloser {
   }
 };
 
-bool read_exact(std::FILE* f, uint8_t* into, size_t n) { return std::fread(into, 1, n, f) == n; }
+bool read_exact(std::FILE* f, uint8_t* into, size_t n) {
+  return std::fread(into, 1, n, f) == n;
+}
 
 // Skips n bytes; false when the file ends first.
 bool skip_bytes(std::FILE* f, uint64_t n) {
@@ -373,7 +379,9 @@ void wav_stop(Runtime& rt) {
 void wav_block_done(Runtime& rt, uint32_t tag) {
   WavPlayerState& w = rt.speech.wav;
   const uint32_t ring = tag & ((1u << kTagRingBits) - 1);
-  if (ring < 1 || ring > uint32_t(kWavRingSize) || (tag >> kTagRingBits) != (w.generation & (~0u >> kTagRingBits))) return;
+  if (ring < 1 || ring > uint32_t(kWavRingSize) ||
+      (tag >> kTagRingBits) != (w.generation & (~0u >> kTagRingBits)))
+    return;
   if (!w.in_flight[ring - 1]) return;
   w.in_flight[ring - 1] = false;
   if (w.queued > 0) --w.queued;

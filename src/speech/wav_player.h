@@ -33,24 +33,24 @@ inline constexpr uint32_t kWavMinimumBlock = 256;
 inline constexpr size_t kWavHeaderSize = 44;
 
 // Results of the playing operations besides 0 (played or queued).
-inline constexpr int kWavBadFile = -1;   // missing, not RIFF/WAVE, truncated
-inline constexpr int kWavNoDevice = 2;   // no sound device can play the format
+inline constexpr int kWavBadFile = -1;  // missing, not RIFF/WAVE, truncated
+inline constexpr int kWavNoDevice = 2;  // no sound device can play the format
 
 struct WavPlayerState {
   // Settings. fast_sound and cut_speech follow the speed settings; callers
   // that must play a sound unchanged turn them off and restore them.
-  bool stop_on_key = true;      // a waiting key stops playing
-  bool wait_at_end = true;      // wav_play_file returns when the sound ended
-  bool fast_sound = false;      // every block at 1.5 times its rate
-  bool cut_speech = false;      // pitch-period cutting of mono sound
-  std::string device_name;      // SAIDADEAUDIO; empty: the default device
+  bool stop_on_key = true;  // a waiting key stops playing
+  bool wait_at_end = true;  // wav_play_file returns when the sound ended
+  bool fast_sound = false;  // every block at 1.5 times its rate
+  bool cut_speech = false;  // pitch-period cutting of mono sound
+  std::string device_name;  // SAIDADEAUDIO; empty: the default device
 
   // User-interface thread only (the done handler runs inside the pumps).
-  std::vector<uint8_t> ring;    // kWavRingSize * kWavBlockSize bytes
-  int ring_last = 0;            // ring number (1..16) of the buffer used last
-  int queued = 0;               // buffers handed to the device and not yet done
+  std::vector<uint8_t> ring;                   // kWavRingSize * kWavBlockSize bytes
+  int ring_last = 0;                           // ring number (1..16) of the buffer used last
+  int queued = 0;                              // buffers handed to the device and not yet done
   std::array<bool, kWavRingSize> in_flight{};  // per ring buffer: handed over, not yet done
-  uint32_t generation = 0;      // raised by every reset; old done reports are ignored
+  uint32_t generation = 0;                     // raised by every reset; old done reports are ignored
   std::unique_ptr<platform::AudioStream> stream;
   platform::AudioFormat open_format;
   bool handler_installed = false;

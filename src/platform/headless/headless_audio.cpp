@@ -17,9 +17,9 @@ namespace cantoria::platform {
 namespace {
 
 uint64_t steady_ns() {
-  return uint64_t(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
 }
 
 uint64_t bytes_per_second(const AudioFormat& f) {
@@ -244,11 +244,15 @@ bool Sink::write_wav(const std::string& path) const {
   return std::fclose(out) == 0 && ok;
 }
 
-Stream::~Stream() { sink_.forget(id_); }
+Stream::~Stream() {
+  sink_.forget(id_);
+}
 bool Stream::write(const uint8_t* data, uint32_t size, uint32_t tag) {
   return sink_.write(id_, format_, data, size, tag);
 }
-void Stream::reset() { sink_.reset(id_); }
+void Stream::reset() {
+  sink_.reset(id_);
+}
 
 }  // namespace
 

@@ -32,7 +32,7 @@ class HeadlessAudio : public AudioOut {
   virtual std::vector<std::string> opened_devices() const = 0;
 
   // Fault and timing switches for tests.
-  virtual void set_fail_open(bool fail) = 0;  // open() finds no device
+  virtual void set_fail_open(bool fail) = 0;   // open() finds no device
   virtual void set_fail_write(bool fail) = 0;  // write() refuses blocks
   // Held: blocks never finish by themselves; finish_blocks ends the oldest n.
   virtual void set_held(bool held) = 0;

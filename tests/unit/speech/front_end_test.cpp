@@ -59,8 +59,8 @@ TEST_F(FrontEnd, EachRunOfATextGoesToItsVoice) {
 TEST_F(FrontEnd, PausesFollowTheSpeedSettings) {
   rt_->config.speed.pause_full_stop = 400;
   rt_->config.speed.pause_comma = 0;
-  EXPECT_EQ(speak_and_hear("a. b, c"), (std::vector<std::string>{"word a", "char .", "pause 400", "word b",
-                                                                 "char ,", "word c"}));
+  EXPECT_EQ(speak_and_hear("a. b, c"),
+            (std::vector<std::string>{"word a", "char .", "pause 400", "word b", "char ,", "word c"}));
 }
 
 TEST_F(FrontEnd, CharactersPlayTheirFileOrTheUnknownSoundAndControlCodesAreSilent) {

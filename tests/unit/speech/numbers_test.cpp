@@ -37,8 +37,9 @@ TEST(RecordedNumbers, CardinalWords) {
       {123456, "cento e vinte e tres mil e quatrocentos e cinquenta e seis"},
       {1000000, "um milhão "},
       {2500000, "dois milhões e quinhentos mil "},
-      {4294967295, "quatro bilhões duzentos e noventa e quatro milhões novecentos e sessenta e sete mil e "
-                   "duzentos e noventa e cinco"},
+      {4294967295,
+       "quatro bilhões duzentos e noventa e quatro milhões novecentos e sessenta e sete mil e "
+       "duzentos e noventa e cinco"},
   };
   for (const Case& c : cases) EXPECT_EQ(recorded_number_words(c.value), c.words) << c.value;
 }
@@ -48,18 +49,20 @@ TEST(RecordedNumbers, WordFilesAreCutToEightCharactersAndKeptApart) {
     const char* word;
     const char* file;
   } cases[] = {
-      {"dezessete", "_dezeset"}, {"dezesseis", "_dezesse"}, {"quatorze", "_quatorz"},
-      {"cinquenta", "_cinquen"}, {"milhão", "_milhao"},     {"milhões", "_milhoes"},
-      {"trilhões", "_trilhoe"},  {"e", "_e"},               {"quatrocentos", "_quatroc"},
+      {"dezessete", "_dezeset"},    {"dezesseis", "_dezesse"},
+      {"quatorze", "_quatorz"},     {"cinquenta", "_cinquen"},
+      {"milhão", "_milhao"},        {"milhões", "_milhoes"},
+      {"trilhões", "_trilhoe"},     {"e", "_e"},
+      {"quatrocentos", "_quatroc"},
   };
   for (const Case& c : cases) EXPECT_EQ(recorded_word_file(c.word), c.file) << c.word;
 }
 
 TEST(RecordedNumbers, DayOfWeek) {
-  EXPECT_EQ(day_of_week(1, 8, 2024), 4);  // Thursday
-  EXPECT_EQ(day_of_week(1, 3, 2024), 5);  // Friday
-  EXPECT_EQ(day_of_week(1, 1, 2000), 6);  // Saturday
-  EXPECT_EQ(day_of_week(29, 2, 2100), 1); // no such day; still a weekday, never out of range
+  EXPECT_EQ(day_of_week(1, 8, 2024), 4);   // Thursday
+  EXPECT_EQ(day_of_week(1, 3, 2024), 5);   // Friday
+  EXPECT_EQ(day_of_week(1, 1, 2000), 6);   // Saturday
+  EXPECT_EQ(day_of_week(29, 2, 2100), 1);  // no such day; still a weekday, never out of range
 }
 
 class RecordedVoice : public SpeechTest {
@@ -123,7 +126,8 @@ TEST_F(RecordedVoice, WordsBeyondTheJoinBufferArePlayedInParts) {
   say_recorded_words(*rt_, "mil cem", false);
   size_t total = 0;
   for (const auto& b : audio().captured()) {
-    total += size_t(std::count(b.data.begin(), b.data.end(), 7)) + size_t(std::count(b.data.begin(), b.data.end(), 9));
+    total += size_t(std::count(b.data.begin(), b.data.end(), 7)) +
+             size_t(std::count(b.data.begin(), b.data.end(), 9));
     EXPECT_FALSE(b.dropped);
   }
   // Every sample is heard except the last of each part, which is set silent.

@@ -26,8 +26,8 @@ TEST(WavBlocks, FileBlocksNeverLeaveALastBlockOf256BytesOrLess) {
   struct Case {
     uint64_t remaining;
     uint32_t block;
-  } cases[] = {{0, 0},       {100, 100},   {8192, 8192},  {8193, 7936},
-               {8200, 7936}, {8447, 7936}, {8448, 8192},  {1000000, 8192}};
+  } cases[] = {{0, 0},       {100, 100},   {8192, 8192}, {8193, 7936},
+               {8200, 7936}, {8447, 7936}, {8448, 8192}, {1000000, 8192}};
   for (const Case& c : cases) EXPECT_EQ(wav_file_block_size(c.remaining), c.block) << c.remaining;
 }
 
@@ -68,9 +68,9 @@ TEST(WavImage, DamagedImagesAreRefused) {
       std::vector<uint8_t>(good.begin(), good.begin() + 19),
       damaged(0, {'R', 'I', 'F', 'X'}),
       damaged(12, {'d', 'a', 't', 'a'}),
-      damaged(16, {8, 0, 0, 0}),           // format shorter than 16 bytes
+      damaged(16, {8, 0, 0, 0}),              // format shorter than 16 bytes
       damaged(16, {0xFF, 0xFF, 0xFF, 0xFF}),  // format chunk larger than the image
-      damaged(36, {'j', 'u', 'n', 'k'}),   // no data chunk at all
+      damaged(36, {'j', 'u', 'n', 'k'}),      // no data chunk at all
   };
   for (size_t i = 0; i < bad.size(); ++i) {
     WavLayout layout;
