@@ -1,8 +1,6 @@
 // The headless audio sink: blocks drain by the clock at their format's rate,
 // a reset reports every dropped block, and what was played can be written
 // out as a WAV file.
-#include "platform/headless/headless_audio.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include "../test_runtime.h"
 #include "console/console.h"
+#include "platform/headless/headless_audio.h"
 #include "speech/wav_player.h"
 
 namespace cantoria {

@@ -17,8 +17,9 @@ namespace cantoria {
 namespace {
 
 TEST(SdlAudio, BlocksArePlayedInOrderAndReportedDone) {
-  const std::string out = (std::filesystem::temp_directory_path() /
-                           ("cantoria_sdl_audio_" + std::to_string(::getpid()) + ".raw")).string();
+  const std::string out =
+      (std::filesystem::temp_directory_path() / ("cantoria_sdl_audio_" + std::to_string(::getpid()) + ".raw"))
+          .string();
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
   auto rt = testing::make_test_runtime("", /*fast_clock=*/false);
@@ -49,7 +50,8 @@ TEST(SdlAudio, BlocksArePlayedInOrderAndReportedDone) {
 
     stream.reset();  // closes the device, which flushes the file
     std::ifstream in(out, std::ios::binary);
-    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
     std::vector<uint8_t> both = a;
     both.insert(both.end(), b.begin(), b.end());
     EXPECT_NE(std::search(written.begin(), written.end(), both.begin(), both.end()), written.end())
