@@ -17,9 +17,9 @@ using platform::Event;
 using platform::EventType;
 
 constexpr platform::Rgb kPalette[16] = {
-    {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},   {255, 0, 0},     {142, 0, 142},
-    {68, 34, 34},    {192, 192, 192}, {40, 40, 40},    {128, 128, 255}, {128, 255, 128}, {128, 255, 255},
-    {255, 128, 128}, {255, 128, 255}, {255, 255, 0},   {255, 255, 255},
+    {0, 0, 0},       {0, 0, 255},     {0, 255, 0},   {0, 255, 255},   {255, 0, 0},     {142, 0, 142},
+    {68, 34, 34},    {192, 192, 192}, {40, 40, 40},  {128, 128, 255}, {128, 255, 128}, {128, 255, 255},
+    {255, 128, 128}, {255, 128, 255}, {255, 255, 0}, {255, 255, 255},
 };
 
 // Values the console reads are cut here, as the settings have always been.
@@ -36,8 +36,12 @@ platform::Window* live_window(Runtime& rt) {
   return w != nullptr && w->created() ? w : nullptr;
 }
 
-int window_width(const ConsoleState& c) { return c.window_right - c.window_left + 1; }
-int window_height(const ConsoleState& c) { return c.window_bottom - c.window_top + 1; }
+int window_width(const ConsoleState& c) {
+  return c.window_right - c.window_left + 1;
+}
+int window_height(const ConsoleState& c) {
+  return c.window_bottom - c.window_top + 1;
+}
 size_t cell(const ConsoleState& c, int column, int row) {
   return static_cast<size_t>((c.window_top + row) * kConsoleColumns + c.window_left + column);
 }
@@ -48,7 +52,9 @@ std::string setting(Runtime& rt, std::string_view section, std::string_view key)
   return value;
 }
 
-bool starts_with_s(const std::string& value) { return !value.empty() && (value[0] == 'S' || value[0] == 's'); }
+bool starts_with_s(const std::string& value) {
+  return !value.empty() && (value[0] == 'S' || value[0] == 's');
+}
 
 int setting_number(Runtime& rt, std::string_view section, std::string_view key, int fallback) {
   int value;
@@ -63,7 +69,8 @@ void read_colour_table(Runtime& rt) {
   size_t start = 0;
   for (int code = 0; code < 16; ++code) {
     const size_t comma = text.find(',', start);
-    const std::string entry = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string entry =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     int index;
     if (!parse_config_number(entry, index)) break;
     rt.console.colour_table[code] = index < 0 || index > 15 ? 16 : static_cast<uint8_t>(index);
@@ -169,7 +176,9 @@ void wait_for_event(Runtime& rt, int timeout_ms, bool key_wanted) {
   console_terminate(rt);
 }
 
-std::unique_ptr<platform::Clock> fallback_clock() { return platform::create_posix_clock(); }
+std::unique_ptr<platform::Clock> fallback_clock() {
+  return platform::create_posix_clock();
+}
 
 platform::LocalTime local_time(Runtime& rt) {
   if (rt.platform && rt.platform->clock) return rt.platform->clock->local_time();
@@ -254,7 +263,9 @@ void console_write(Runtime& rt, std::string_view text) {
   draw_cells(rt, c.cursor_row, dirty.begin, dirty.end);
 }
 
-void console_write_char(Runtime& rt, char ch) { console_write(rt, std::string_view(&ch, 1)); }
+void console_write_char(Runtime& rt, char ch) {
+  console_write(rt, std::string_view(&ch, 1));
+}
 
 void console_output(Runtime& rt, std::string_view text) {
   console_write(rt, text);
@@ -307,8 +318,12 @@ void console_goto(Runtime& rt, int column, int row) {
   c.cursor_row = std::clamp(row, 1, window_height(c)) - 1;
 }
 
-int console_column(Runtime& rt) { return rt.console.cursor_column + 1; }
-int console_row(Runtime& rt) { return rt.console.cursor_row + 1; }
+int console_column(Runtime& rt) {
+  return rt.console.cursor_column + 1;
+}
+int console_row(Runtime& rt) {
+  return rt.console.cursor_row + 1;
+}
 
 void console_clear(Runtime& rt) {
   ensure_console_window(rt);
@@ -338,8 +353,12 @@ void console_set_background(Runtime& rt, int colour) {
   if (c.colours_changeable) c.attribute = static_cast<uint8_t>((c.attribute & 0x0F) | ((colour & 0x0F) << 4));
 }
 
-uint8_t console_attribute(const Runtime& rt) { return rt.console.attribute; }
-void console_set_attribute(Runtime& rt, uint8_t attribute) { rt.console.attribute = attribute; }
+uint8_t console_attribute(const Runtime& rt) {
+  return rt.console.attribute;
+}
+void console_set_attribute(Runtime& rt, uint8_t attribute) {
+  rt.console.attribute = attribute;
+}
 
 void console_set_title(Runtime& rt, std::string_view title) {
   rt.console.title = std::string(title);
@@ -388,9 +407,13 @@ void pump_all_messages(Runtime& rt) {
 }
 
 // One queue serves the window and the rest of the thread alike.
-void pump_console_messages(Runtime& rt) { pump_all_messages(rt); }
+void pump_console_messages(Runtime& rt) {
+  pump_all_messages(rt);
+}
 
-void console_wait_event(Runtime& rt, int timeout_ms) { wait_for_event(rt, timeout_ms, false); }
+void console_wait_event(Runtime& rt, int timeout_ms) {
+  wait_for_event(rt, timeout_ms, false);
+}
 
 uint64_t console_now_ms(Runtime& rt) {
   return rt.platform && rt.platform->clock ? rt.platform->clock->now_ms() : 0;

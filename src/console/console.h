@@ -54,13 +54,13 @@ struct ConsoleState {
   std::array<uint8_t, kKeyQueueSize> keys{};
   int key_count = 0;
 
-  bool created = false;         // ensure_console_window has run
-  bool ended = false;           // the program is ending; never create again
-  bool detached = false;        // normal end: events are no longer handled
+  bool created = false;   // ensure_console_window has run
+  bool ended = false;     // the program is ending; never create again
+  bool detached = false;  // normal end: events are no longer handled
   bool focused = false;
   bool reader_waiting = false;  // console_read_key blocks (the caret shows then)
   bool caret_shown = false;
-  bool break_check = true;      // Control+Break ends the program
+  bool break_check = true;  // Control+Break ends the program
   bool swallow_next_click = false;
 
   // The WAV player's hook for finished audio blocks.
@@ -86,8 +86,8 @@ uint8_t console_read_key(Runtime& rt);
 // Returns the bytes read, ending in CR LF.
 std::string console_read_line(Runtime& rt, int capacity = 128);
 void console_goto(Runtime& rt, int column, int row);  // 1-based, clamped
-int console_column(Runtime& rt);                     // 1-based
-int console_row(Runtime& rt);                        // 1-based
+int console_column(Runtime& rt);                      // 1-based
+int console_row(Runtime& rt);                         // 1-based
 void console_clear(Runtime& rt);
 void console_clear_to_line_end(Runtime& rt);
 void console_set_foreground(Runtime& rt, int colour);

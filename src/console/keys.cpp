@@ -22,12 +22,12 @@ struct ExtendedKey {
 // PC key codes of the keys that queue 0 and a code. F11 and F12 keep the
 // codes 69 and 70 that scripts have always seen.
 constexpr ExtendedKey kExtendedKeys[] = {
-    {vk::kF1, 59, 94},       {vk::kF1 + 1, 60, 95},  {vk::kF1 + 2, 61, 96},   {vk::kF1 + 3, 62, 97},
-    {vk::kF1 + 4, 63, 98},   {vk::kF1 + 5, 64, 99},  {vk::kF1 + 6, 65, 100},  {vk::kF1 + 7, 66, 101},
-    {vk::kF1 + 8, 67, 102},  {vk::kF10, 68, 103},    {vk::kF11, 69, 104},     {vk::kF12, 70, 105},
-    {vk::kInsert, 82, 255},  {vk::kDelete, 83, 83},  {vk::kHome, 71, 119},    {vk::kEnd, 79, 117},
-    {vk::kPrior, 73, 132},   {vk::kNext, 81, 118},   {vk::kUp, 72, 113},      {vk::kDown, 80, 114},
-    {vk::kLeft, 75, 115},    {vk::kRight, 77, 116},
+    {vk::kF1, 59, 94},      {vk::kF1 + 1, 60, 95}, {vk::kF1 + 2, 61, 96},  {vk::kF1 + 3, 62, 97},
+    {vk::kF1 + 4, 63, 98},  {vk::kF1 + 5, 64, 99}, {vk::kF1 + 6, 65, 100}, {vk::kF1 + 7, 66, 101},
+    {vk::kF1 + 8, 67, 102}, {vk::kF10, 68, 103},   {vk::kF11, 69, 104},    {vk::kF12, 70, 105},
+    {vk::kInsert, 82, 255}, {vk::kDelete, 83, 83}, {vk::kHome, 71, 119},   {vk::kEnd, 79, 117},
+    {vk::kPrior, 73, 132},  {vk::kNext, 81, 118},  {vk::kUp, 72, 113},     {vk::kDown, 80, 114},
+    {vk::kLeft, 75, 115},   {vk::kRight, 77, 116},
 };
 constexpr uint8_t kShiftInsertCode = 254;
 
@@ -36,19 +36,23 @@ constexpr uint8_t kAltLetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36,
                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 constexpr uint8_t kAltDigitCodes[10] = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
 
-bool held(const Event& e, uint8_t modifier) { return (e.mods & modifier) != 0; }
+bool held(const Event& e, uint8_t modifier) {
+  return (e.mods & modifier) != 0;
+}
 
 // Keys the system keeps for itself (Alt without Control: Alt+F4, Alt+Space,
 // menu access; F10 the menu key). Of those only Alt+Left and Alt+Right
 // reach the console.
 bool reaches_console(const Event& e) {
-  const bool system_key = e.system || e.vk == vk::kF10 ||
-                          (held(e, platform::kModAlt) && !held(e, platform::kModControl));
+  const bool system_key =
+      e.system || e.vk == vk::kF10 || (held(e, platform::kModAlt) && !held(e, platform::kModControl));
   if (!system_key) return true;
   return e.vk != vk::kF10 && (e.vk == vk::kLeft || e.vk == vk::kRight);
 }
 
-void push_bytes(ConsoleState& c, uint8_t a) { key_queue_push(c, &a, 1); }
+void push_bytes(ConsoleState& c, uint8_t a) {
+  key_queue_push(c, &a, 1);
+}
 
 void push_extended(ConsoleState& c, uint8_t code) {
   const uint8_t bytes[2] = {0, code};
@@ -77,8 +81,7 @@ void handle_key_down(Runtime& rt, const Event& e) {
 
   if (!held(e, platform::kModControl) && braille_mode(rt) != 0 && braille_key_event(rt, e)) return;
 
-  const uint8_t code =
-      extended_key_code(e.vk, held(e, platform::kModControl), held(e, platform::kModShift));
+  const uint8_t code = extended_key_code(e.vk, held(e, platform::kModControl), held(e, platform::kModShift));
   if (code != 0) push_extended(c, code);
   // Other keys queue nothing here: their characters come as Char events.
 }
@@ -89,8 +92,7 @@ void handle_char(Runtime& rt, const Event& e) {
   if (held(e, platform::kModAlt) && !held(e, platform::kModControl)) return;
   const uint8_t ch = e.ch;
   const int mode = braille_mode(rt);
-  if ((mode == 1 || mode == 2) &&
-      (ch == ' ' || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) {
+  if ((mode == 1 || mode == 2) && (ch == ' ' || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) {
     return;  // the braille chords type these
   }
   const bool control = held(e, platform::kModControl);
@@ -209,6 +211,8 @@ void console_handle_input(Runtime& rt, const Event& e) {
   }
 }
 
-void console_update_caret(Runtime& rt) { update_caret(rt); }
+void console_update_caret(Runtime& rt) {
+  update_caret(rt);
+}
 
 }  // namespace cantoria

@@ -1,8 +1,8 @@
 // The ordered table of backends and the one place that chooses among them.
+#include "platform/backends.h"
+
 #include <memory>
 #include <string>
-
-#include "platform/backends.h"
 
 namespace cantoria::platform {
 namespace {
@@ -44,7 +44,9 @@ void fill_defaults(Platform& p) {
 
 }  // namespace
 
-std::unique_ptr<AudioOut> create_silent_audio() { return std::make_unique<SilentAudio>(); }
+std::unique_ptr<AudioOut> create_silent_audio() {
+  return std::make_unique<SilentAudio>();
+}
 
 std::unique_ptr<Platform> make_platform(const PlatformOptions& options, std::string& error) {
   std::vector<std::string> names = options.backends;

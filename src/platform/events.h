@@ -45,12 +45,12 @@ inline constexpr uint16_t kF12 = 0x7B;
 
 enum class EventType : uint8_t {
   None,
-  KeyDown,         // vk, mods, system (Alt held as a system key)
-  KeyUp,           // vk, mods
-  Char,            // ch: the Windows-1252 byte the key produced (Control+A = 1, Enter = 13)
-  MouseButton,     // button: 1 left, 2 right, 3 middle (press only)
-  MouseWheel,      // wheel: >0 away from the user, <0 towards
-  FocusGained,     // buttons_down: a mouse button was held when focus arrived
+  KeyDown,      // vk, mods, system (Alt held as a system key)
+  KeyUp,        // vk, mods
+  Char,         // ch: the Windows-1252 byte the key produced (Control+A = 1, Enter = 13)
+  MouseButton,  // button: 1 left, 2 right, 3 middle (press only)
+  MouseWheel,   // wheel: >0 away from the user, <0 towards
+  FocusGained,  // buttons_down: a mouse button was held when focus arrived
   FocusLost,
   Expose,          // the window needs a repaint
   Resize,          // the drawable area changed

@@ -195,8 +195,8 @@ struct PlatformOptions {
   // Backends to try, in order ("sdl", "terminal", "headless"). Empty: probe
   // the table; headless is never chosen unless named.
   std::vector<std::string> backends;
-  bool fast_clock = false;                  // headless: every wait advances a virtual clock at once
-  std::vector<ScriptedKey> scripted_keys;   // headless: keys typed by the script run
+  bool fast_clock = false;                 // headless: every wait advances a virtual clock at once
+  std::vector<ScriptedKey> scripted_keys;  // headless: keys typed by the script run
 };
 
 // Every service is present once make_platform returns: services a backend

@@ -34,7 +34,8 @@ LocalTime broken_down(int64_t seconds, int millisecond) {
 
 bool is_alt_f4(const ScriptedKey& key) {
   return std::any_of(key.begin(), key.end(), [](const Event& e) {
-    return e.type == EventType::KeyDown && e.vk == vk::kF1 + 3 && (e.mods & kModAlt) && !(e.mods & kModControl);
+    return e.type == EventType::KeyDown && e.vk == vk::kF1 + 3 && (e.mods & kModAlt) &&
+           !(e.mods & kModControl);
   });
 }
 
@@ -53,7 +54,9 @@ class UnknownSystem : public System {
 
 HeadlessClock::HeadlessClock(bool fast) : fast_(fast), real_start_ms_(steady_ms()) {}
 
-uint64_t HeadlessClock::now_ms() { return fast_ ? virtual_ms_ : steady_ms() - real_start_ms_; }
+uint64_t HeadlessClock::now_ms() {
+  return fast_ ? virtual_ms_ : steady_ms() - real_start_ms_;
+}
 
 LocalTime HeadlessClock::local_time() {
   if (!fast_) return create_posix_clock()->local_time();
@@ -96,7 +99,8 @@ uint64_t HeadlessClock::run_listeners() {
   std::vector<int> ids;
   for (const auto& entry : listeners_) ids.push_back(entry.first);
   for (int id : ids) {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const auto& e) { return e.first == id; });
+    auto it =
+        std::find_if(listeners_.begin(), listeners_.end(), [id](const auto& e) { return e.first == id; });
     if (it == listeners_.end()) continue;
     auto listener = it->second;
     earliest = std::min(earliest, listener(now));
@@ -122,7 +126,9 @@ bool HeadlessWindow::create(const WindowSettings& settings) {
   return true;
 }
 
-void HeadlessWindow::set_palette(const Rgb colours[16]) { std::copy(colours, colours + 16, palette_); }
+void HeadlessWindow::set_palette(const Rgb colours[16]) {
+  std::copy(colours, colours + 16, palette_);
+}
 
 void HeadlessWindow::set_caret(bool visible, int column, int row) {
   caret_visible_ = visible;
@@ -130,7 +136,9 @@ void HeadlessWindow::set_caret(bool visible, int column, int row) {
   caret_row_ = row;
 }
 
-void HeadlessWindow::set_overlay(const Picture* picture, int, int) { overlay_ = picture != nullptr; }
+void HeadlessWindow::set_overlay(const Picture* picture, int, int) {
+  overlay_ = picture != nullptr;
+}
 
 void HeadlessWindow::set_magnifier_band(const MagnifierBand*) {}
 
@@ -215,9 +223,13 @@ void HeadlessWindow::wake() {
 
 // ---- the platform ----
 
-std::unique_ptr<Clipboard> create_memory_clipboard() { return std::make_unique<MemoryClipboard>(); }
+std::unique_ptr<Clipboard> create_memory_clipboard() {
+  return std::make_unique<MemoryClipboard>();
+}
 
-std::unique_ptr<System> create_unknown_system() { return std::make_unique<UnknownSystem>(); }
+std::unique_ptr<System> create_unknown_system() {
+  return std::make_unique<UnknownSystem>();
+}
 
 bool create_headless_platform(Platform& p, const PlatformOptions& options, std::string&) {
   auto clock = std::make_unique<HeadlessClock>(options.fast_clock);

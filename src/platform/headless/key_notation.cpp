@@ -15,12 +15,12 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", vk::kReturn, 13}, {"esc", vk::kEscape, 27}, {"tab", vk::kTab, 9},
+    {"enter", vk::kReturn, 13}, {"esc", vk::kEscape, 27},   {"tab", vk::kTab, 9},
     {"bksp", vk::kBack, 8},     {"space", vk::kSpace, ' '}, {"del", vk::kDelete, 0},
-    {"ins", vk::kInsert, 0},    {"home", vk::kHome, 0},   {"end", vk::kEnd, 0},
-    {"pgup", vk::kPrior, 0},    {"pgdn", vk::kNext, 0},   {"up", vk::kUp, 0},
-    {"down", vk::kDown, 0},     {"left", vk::kLeft, 0},   {"right", vk::kRight, 0},
-    {"break", vk::kCancel, 0},  {"shift", vk::kShift, 0}, {"ctrl", vk::kControl, 0},
+    {"ins", vk::kInsert, 0},    {"home", vk::kHome, 0},     {"end", vk::kEnd, 0},
+    {"pgup", vk::kPrior, 0},    {"pgdn", vk::kNext, 0},     {"up", vk::kUp, 0},
+    {"down", vk::kDown, 0},     {"left", vk::kLeft, 0},     {"right", vk::kRight, 0},
+    {"break", vk::kCancel, 0},  {"shift", vk::kShift, 0},   {"ctrl", vk::kControl, 0},
     {"alt", vk::kMenu, 0},
 };
 
@@ -82,6 +82,7 @@ ScriptedKey typed(const KeySpec& k) {
   Event up = make(EventType::KeyUp);
   up.vk = k.vk;
   up.mods = k.mods;
+  up.system = down.system;
   events.push_back(up);
   return events;
 }

@@ -42,6 +42,8 @@ class PosixClock : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> create_posix_clock() { return std::make_unique<PosixClock>(); }
+std::unique_ptr<Clock> create_posix_clock() {
+  return std::make_unique<PosixClock>();
+}
 
 }  // namespace cantoria::platform

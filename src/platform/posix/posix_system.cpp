@@ -45,6 +45,8 @@ class PosixSystem : public System {
 
 }  // namespace
 
-std::unique_ptr<System> create_posix_system() { return std::make_unique<PosixSystem>(); }
+std::unique_ptr<System> create_posix_system() {
+  return std::make_unique<PosixSystem>();
+}
 
 }  // namespace cantoria::platform

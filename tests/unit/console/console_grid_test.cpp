@@ -21,7 +21,9 @@ std::string row_text(const Runtime& rt, int row) {
 struct Cursor {
   int column, row;
 };
-Cursor cursor(Runtime& rt) { return {console_column(rt), console_row(rt)}; }
+Cursor cursor(Runtime& rt) {
+  return {console_column(rt), console_row(rt)};
+}
 
 TEST(ConsoleGrid, EightyCharactersLeaveTheCursorPastTheLastColumnUntilTheNextCharacter) {
   auto rt = make_test_runtime();
@@ -162,9 +164,9 @@ TEST(ConsoleSettings, VideoSectionSetsColoursAndTheirLock) {
   EXPECT_EQ(console_attribute(*rt), 0x1E);  // CORESFIXAS=S keeps them
 
   const platform::Rgb* palette = testing::headless_window(*rt).palette();
-  EXPECT_EQ(palette[1].b, 0);       // index 20 is black
-  EXPECT_EQ(palette[2].g, 255);     // read before the bad entry
-  EXPECT_EQ(palette[3].g, 255);     // the bad entry and all after it keep the identity
+  EXPECT_EQ(palette[1].b, 0);    // index 20 is black
+  EXPECT_EQ(palette[2].g, 255);  // read before the bad entry
+  EXPECT_EQ(palette[3].g, 255);  // the bad entry and all after it keep the identity
   EXPECT_EQ(palette[3].b, 255);
   EXPECT_FALSE(testing::headless_window(*rt).settings().maximized);
 }

@@ -105,8 +105,10 @@ TEST_F(Runner, RefusesAScriptLongerThanTheStore) {
 TEST_F(Runner, LoadsScriptsAndParametersInEitherEncoding) {
   // The script is Windows-1252 (not UTF-8), the parameters UTF-8, and one of
   // them looks like an option: after the script's name it is a parameter.
-  const std::string script = file("cp.cnt", "escreve mudo \"p\xE3o\"\r\nseja $p params\nescreve mudo $p\ntermina mudo");
-  const RunResult r = run("--headless --fast-clock --screen screen " + quote(script) + " a\xC3\xA7\xC3\xA3o --headless");
+  const std::string script =
+      file("cp.cnt", "escreve mudo \"p\xE3o\"\r\nseja $p params\nescreve mudo $p\ntermina mudo");
+  const RunResult r =
+      run("--headless --fast-clock --screen screen " + quote(script) + " a\xC3\xA7\xC3\xA3o --headless");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.screen.substr(0, r.screen.find("\n\n")), "p\xC3\xA3o\n2 a\xC3\xA7\xC3\xA3o --headless");
 }

@@ -1,5 +1,7 @@
 // From window events to key-queue bytes. Keys are typed in the runner's
 // notation, so each case goes through the same events a backend posts.
+#include "console/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "../test_runtime.h"
 #include "console/braille.h"
 #include "console/console.h"
-#include "console/keys.h"
 #include "platform/headless/key_notation.h"
 
 namespace cantoria {
@@ -74,7 +75,7 @@ TEST(KeyTranslation, KeysGiveTheirBytes) {
       {"{Ctrl+Down}", {0, 114}},
       {"{Ctrl+Left}", {0, 115}},
       {"{Right}", {0, 77}},
-      {"{Alt+Left}", {0, 75}},    // the one system key that reaches the console, plain code
+      {"{Alt+Left}", {0, 75}},  // the one system key that reaches the console, plain code
       {"{Alt+Right}", {0, 77}},
       {"{Ctrl+Alt+Left}", {0, 115}},
       {"{Ctrl+Alt+q}", {0, 16}},
@@ -83,9 +84,9 @@ TEST(KeyTranslation, KeysGiveTheirBytes) {
       {"{Ctrl+Alt+0}", {0, 129}},
       {"{Ctrl+Alt+1}", {0, 120}},
       {"{Ctrl+Alt+9}", {0, 128}},
-      {"{Alt+q}", {}},     // Alt alone keeps its system meaning
+      {"{Alt+q}", {}},  // Alt alone keeps its system meaning
       {"{Alt+F4}", {}},
-      {"{F10}", {}},       // the system's menu key
+      {"{F10}", {}},  // the system's menu key
       {"{Ctrl+F10}", {}},
       {"{Shift}", {}},
   };

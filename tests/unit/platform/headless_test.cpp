@@ -1,10 +1,11 @@
 // The backend table and the headless backend's clock and key delivery.
+#include "platform/headless/headless.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/backends.h"
-#include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
 
 namespace cantoria::platform {

@@ -1,11 +1,11 @@
 // The scripted-key notation: what events each form produces, and the
 // mistakes it reports.
+#include "platform/headless/key_notation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/headless/key_notation.h"
 
 namespace cantoria::platform {
 namespace {
@@ -23,15 +23,33 @@ std::string describe(const ScriptedKey& key) {
   for (const Event& e : key) {
     if (!out.empty()) out += ' ';
     switch (e.type) {
-      case EventType::KeyDown: out += "D" + std::to_string(e.vk); break;
-      case EventType::KeyUp: out += "U" + std::to_string(e.vk); break;
-      case EventType::Char: out += "C" + std::to_string(e.ch); break;
-      case EventType::MouseButton: out += "B" + std::to_string(e.button); break;
-      case EventType::MouseWheel: out += "W" + std::to_string(e.wheel); break;
-      case EventType::FocusGained: out += e.buttons_down ? "Fheld" : "F"; break;
-      case EventType::FocusLost: out += "Blur"; break;
-      case EventType::Close: out += "Close"; break;
-      default: out += "?"; break;
+      case EventType::KeyDown:
+        out += "D" + std::to_string(e.vk);
+        break;
+      case EventType::KeyUp:
+        out += "U" + std::to_string(e.vk);
+        break;
+      case EventType::Char:
+        out += "C" + std::to_string(e.ch);
+        break;
+      case EventType::MouseButton:
+        out += "B" + std::to_string(e.button);
+        break;
+      case EventType::MouseWheel:
+        out += "W" + std::to_string(e.wheel);
+        break;
+      case EventType::FocusGained:
+        out += e.buttons_down ? "Fheld" : "F";
+        break;
+      case EventType::FocusLost:
+        out += "Blur";
+        break;
+      case EventType::Close:
+        out += "Close";
+        break;
+      default:
+        out += "?";
+        break;
     }
     if (e.mods) out += "/" + std::to_string(e.mods);
     if (e.system) out += "s";
@@ -52,33 +70,22 @@ TEST(KeyNotation, EachFormGivesItsEvents) {
       {"{F12}{Del}", {"D123 U123", "D46 U46"}},
       {"{Ctrl+a}", {"D65/2 C1/2 U65/2"}},
       {"{Ctrl+Enter}", {"D13/2 C13/2 U13/2"}},
-      {"{Alt+q}", {"D81/4s U81/4"}},          // Alt alone types no character
+      {"{Alt+q}", {"D81/4s U81/4s"}},  // Alt alone types no character
       {"{Ctrl+Alt+F9}", {"D120/6 U120/6"}},
       {"{Shift+Ins}", {"D45/1 U45/1"}},
-      {"{{", {"C123"}},
+      {"{{", {"D0 C123 U0"}},  // no virtual key of its own
       {"{Press:f}{Release:f}", {"D70", "U70"}},
       {"{Press:Space}", {"D32"}},
       {"{LClick}{RClick}{MClick}", {"B1", "B2", "B3"}},
       {"{WheelUp}{WheelDown}", {"W120", "W-120"}},
       {"{Focus}{FocusHeld}{Blur}{Close}", {"F", "Fheld", "Blur", "Close"}},
       {"a\r\nb\n", {"D65 C97 U65", "D66 C98 U66"}},  // line breaks are not keys
-      {"\xC3\xA9", {"C233"}},                             // UTF-8 "é" types its code-page byte
+      {"\xC3\xA9", {"D0 C233 U0"}},                  // UTF-8 "é" types its code-page byte
   };
   for (const Case& c : cases) {
     const auto keys = parse(c.text);
     std::vector<std::string> got;
     for (const auto& k : keys) got.push_back(describe(k));
-    // "{{" has no virtual key: its key-down and key-up carry 0.
-    if (std::string(c.text) == "{{") {
-      ASSERT_EQ(got.size(), 1u);
-      EXPECT_EQ(got[0], "D0 C123 U0");
-      continue;
-    }
-    if (std::string(c.text) == "\xC3\xA9") {
-      ASSERT_EQ(got.size(), 1u);
-      EXPECT_EQ(got[0], "D0 C233 U0");
-      continue;
-    }
     EXPECT_EQ(got, c.keys) << c.text;
   }
 }
