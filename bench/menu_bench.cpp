@@ -59,8 +59,9 @@ void BM_MenuMove(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kMoves);
-  state.counters["per_move_us"] = benchmark::Counter(static_cast<double>(state.iterations() * kMoves),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_move_us"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kMoves),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_MenuMove)->Arg(10)->Arg(kMenuMaxItems)->Unit(benchmark::kMicrosecond);

@@ -18,9 +18,9 @@ constexpr uint8_t kSpaceBit = 64;
 constexpr uint8_t kControlMask = 0x1F;
 constexpr uint32_t kToneRate = 11025;
 constexpr uint16_t kSignalMs = 200;
-// Blocks of the tone stream carry this tag so the WAV player's done handler
-// can tell them from its own ring buffers.
-constexpr uint32_t kToneTag = 0x544F4E45;
+// Blocks of the tone stream carry tag 0, which names none of the WAV
+// player's ring buffers, so its done handler ignores them.
+constexpr uint32_t kToneTag = 0;
 // The signals last 200 ms; the one-second image is queued this many times
 // so the tone keeps sounding for as long as any caller holds it.
 constexpr int kToneRepeats = 4;
@@ -28,18 +28,28 @@ constexpr int kToneRepeats = 4;
 // F D S J K L are dots 1-6, the space bar the seventh key.
 uint8_t braille_bit(uint16_t vk) {
   switch (vk) {
-    case 'F': return 1;
-    case 'D': return 2;
-    case 'S': return 4;
-    case 'J': return 8;
-    case 'K': return 16;
-    case 'L': return 32;
-    case platform::vk::kSpace: return kSpaceBit;
-    default: return 0;
+    case 'F':
+      return 1;
+    case 'D':
+      return 2;
+    case 'S':
+      return 4;
+    case 'J':
+      return 8;
+    case 'K':
+      return 16;
+    case 'L':
+      return 32;
+    case platform::vk::kSpace:
+      return kSpaceBit;
+    default:
+      return 0;
   }
 }
 
-bool is_letter_key(uint16_t vk) { return vk >= 'A' && vk <= 'Z'; }
+bool is_letter_key(uint16_t vk) {
+  return vk >= 'A' && vk <= 'Z';
+}
 
 void clear_prefixes(BrailleState& b) {
   b.capital_next = false;
@@ -51,12 +61,17 @@ void clear_prefixes(BrailleState& b) {
 // sign a-j are digits until dot 5; after the capital sign (twice: until the
 // prefixes are cleared) letters are capitals.
 std::optional<uint8_t> apply_prefix_rules(BrailleState& b, uint8_t c) {
-  if (c == '\'') c = '.';
-  else if (c == static_cast<uint8_t>('û')) c = '@';
+  if (c == '\'')
+    c = '.';
+  else if (c == static_cast<uint8_t>('û'))
+    c = '@';
   if (b.number) {
-    if (c >= 'a' && c <= 'i') c = static_cast<uint8_t>('1' + (c - 'a'));
-    else if (c == 'j') c = '0';
-    else if (c == '~') b.number = false;
+    if (c >= 'a' && c <= 'i')
+      c = static_cast<uint8_t>('1' + (c - 'a'));
+    else if (c == 'j')
+      c = '0';
+    else if (c == '~')
+      b.number = false;
   }
   if ((b.capital_next || b.capital_lock) && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
   if (c == '#') {
@@ -107,7 +122,9 @@ std::optional<uint8_t> braille_complete_chord(BrailleState& b, uint8_t chord) {
   return static_cast<uint8_t>(braille_table[chord - kSpaceBit] & kControlMask);
 }
 
-int braille_mode(const Runtime& rt) { return rt.forms.braille.mode; }
+int braille_mode(const Runtime& rt) {
+  return rt.forms.braille.mode;
+}
 
 // The mode is stored before its signal sounds, so chords typed while the
 // signal plays already count in the new mode.

@@ -35,9 +35,9 @@ struct MagnifierState {
 };
 
 struct BrailleState {
-  int mode = 0;        // 0 off, 1 plain, 2 with capital and number prefixes
-  uint8_t chord = 0;   // dot bits gathered since the first key went down (space = 64)
-  uint8_t held = 0;    // braille keys still down
+  int mode = 0;       // 0 off, 1 plain, 2 with capital and number prefixes
+  uint8_t chord = 0;  // dot bits gathered since the first key went down (space = 64)
+  uint8_t held = 0;   // braille keys still down
   bool capital_next = false;
   bool capital_lock = false;
   bool number = false;

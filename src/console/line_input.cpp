@@ -49,9 +49,15 @@ enum : uint8_t {
   kControlInsert = 255,
 };
 
-bool is_blank(char c) { return c == ' '; }
-bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) {
+  return c == ' ';
+}
+bool is_letter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
+}
+bool is_digit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
 
 // Words for the word moves: a run of letters, a run of digits, or any other
 // non-blank character on its own.
@@ -84,8 +90,8 @@ struct Field {
   std::string initial;
   int column, row, max_length, width;
   bool editable;
-  int cursor = 1;  // 1 .. max_length + 1
-  int offset = 1;  // first visible position
+  int cursor = 1;           // 1 .. max_length + 1
+  int offset = 1;           // first visible position
   int anchor = 0, end = 0;  // selection, 0 = none
   bool first_key = true;
 
@@ -225,8 +231,10 @@ void Field::read_next_word() {
   } else if (is_letter(c)) {
     while (q <= max_length && is_letter(static_cast<uint8_t>(at(q)))) ++q;
     const std::string word = buf.substr(p - 1, q - p);
-    if (consonants_only(word)) spell(rt, word);
-    else speak(rt, word);
+    if (consonants_only(word))
+      spell(rt, word);
+    else
+      speak(rt, word);
   } else {
     spell(rt, buf.substr(p - 1, 1));
   }
@@ -243,7 +251,8 @@ void Field::open_word_under_cursor() {
   std::string word = last > first ? buf.substr(first - 1, last - first) : std::string();
   static constexpr std::string_view strip = " (*-.<=>[_{\")]}";
   const size_t from = word.find_first_not_of(strip);
-  word = from == std::string::npos ? std::string() : word.substr(from, word.find_last_not_of(strip) - from + 1);
+  word =
+      from == std::string::npos ? std::string() : word.substr(from, word.find_last_not_of(strip) - from + 1);
   if (word.empty()) {
     warning_tone(rt);
     return;
@@ -503,8 +512,10 @@ uint8_t edit_line(Runtime& rt, std::string& text, int column, int row, int max_l
     bool goes_on;
     if (extended) {
       const bool keeps_selection = code == kControlInsert || code == kShiftInsert;
-      if (shift && f.anchor == 0) f.anchor = f.end = f.cursor;
-      else if (!shift && !keeps_selection) f.clear_selection();
+      if (shift && f.anchor == 0)
+        f.anchor = f.end = f.cursor;
+      else if (!shift && !keeps_selection)
+        f.clear_selection();
       goes_on = f.handle_extended(code, modifiers, ending);
       if (shift && f.anchor != 0) f.end = f.cursor;
     } else {
@@ -535,7 +546,9 @@ void read_line_spoken(Runtime& rt, std::string& text) {
   text.clear();
   const int column = console_column(rt), row = console_row(rt);
   if (edit_line_to_edge(rt, text, column, row, 255, true) == kEndEscape) {
-    console_write(rt, std::string(text.size(), ' '));
+    // Only the field's own cells: a text longer than the visible part must
+    // not blank the rows below.
+    console_write(rt, std::string(std::min<size_t>(text.size(), kColumns - column), ' '));
     text.clear();
   }
   console_write(rt, "\r\n");
@@ -546,9 +559,12 @@ void read_line_spoken(Runtime& rt, std::string& text) {
 void speak_power_status(Runtime& rt) {
   int percent = -1;
   bool on_mains = true;
-  const bool known = rt.platform && rt.platform->system && rt.platform->system->power_status(percent, on_mains);
-  if (!known || percent < 0) play_message(rt, "_SEMBAT");
-  else speak(rt, std::to_string(percent) + "%");
+  const bool known =
+      rt.platform && rt.platform->system && rt.platform->system->power_status(percent, on_mains);
+  if (!known || percent < 0)
+    play_message(rt, "_SEMBAT");
+  else
+    speak(rt, std::to_string(percent) + "%");
   if (known && !on_mains) play_message(rt, "_SEMENER");
 }
 
@@ -565,7 +581,8 @@ void open_address(Runtime& rt, std::string_view text) {
     const size_t dot = upper.find('.');
     const std::string extension = dot == std::string::npos ? std::string() : upper.substr(dot + 1, 3);
     if (extension == "EXE" || extension == "COM") {
-      const bool absolute = (text.size() >= 2 && text[1] == ':') || text.starts_with('\\') || text.starts_with('/');
+      const bool absolute =
+          (text.size() >= 2 && text[1] == ':') || text.starts_with('\\') || text.starts_with('/');
       std::error_code error;
       const std::string here = utf8_to_cp1252(std::filesystem::current_path(error).string());
       program = absolute ? std::string(text) : here + "\\" + std::string(text);

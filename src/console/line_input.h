@@ -41,8 +41,7 @@ inline constexpr uint8_t kEndControlB = 2;
 uint8_t edit_line(Runtime& rt, std::string& text, int column, int row, int max_length, int width,
                   bool editable);
 // edit_line with the width reaching the right edge of the console.
-uint8_t edit_line_to_edge(Runtime& rt, std::string& text, int column, int row, int max_length,
-                          bool editable);
+uint8_t edit_line_to_edge(Runtime& rt, std::string& text, int column, int row, int max_length, bool editable);
 // The LE input at the console cursor (255 characters). Escape blanks what was
 // typed and gives an empty text. Ends the console line in every case.
 void read_line_spoken(Runtime& rt, std::string& text);

@@ -17,9 +17,9 @@ constexpr int kMaxZoom = 10;
 // The console's palette by palette index. The console keeps the same table
 // for the grid; the band is drawn in the same colours through TABCORES.
 constexpr platform::Rgb kPalette[16] = {
-    {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},   {255, 0, 0},     {142, 0, 142},
-    {68, 34, 34},    {192, 192, 192}, {40, 40, 40},    {128, 128, 255}, {128, 255, 128}, {128, 255, 255},
-    {255, 128, 128}, {255, 128, 255}, {255, 255, 0},   {255, 255, 255},
+    {0, 0, 0},       {0, 0, 255},     {0, 255, 0},   {0, 255, 255},   {255, 0, 0},     {142, 0, 142},
+    {68, 34, 34},    {192, 192, 192}, {40, 40, 40},  {128, 128, 255}, {128, 255, 128}, {128, 255, 255},
+    {255, 128, 128}, {255, 128, 255}, {255, 255, 0}, {255, 255, 255},
 };
 
 platform::Rgb colour_rgb(const Runtime& rt, int code) {

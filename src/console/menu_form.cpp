@@ -37,10 +37,18 @@ enum : uint8_t {
   kControlPageUp = 132,
 };
 
-int count(const MenuState& m) { return static_cast<int>(m.items.size()); }
-int visible_rows(const MenuState& m) { return m.bottom - m.top + 1; }
-int item_width(const MenuState& m) { return m.right - m.left + 1; }
-bool is_item(const MenuState& m, int index) { return index >= 0 && index < count(m); }
+int count(const MenuState& m) {
+  return static_cast<int>(m.items.size());
+}
+int visible_rows(const MenuState& m) {
+  return m.bottom - m.top + 1;
+}
+int item_width(const MenuState& m) {
+  return m.right - m.left + 1;
+}
+bool is_item(const MenuState& m, int index) {
+  return index >= 0 && index < count(m);
+}
 
 // The row as drawn: the text cut or padded to the area's width. Control
 // characters would write nothing and shift the rest of the row, so they are
@@ -58,8 +66,10 @@ void draw(Runtime& rt, int normal_colour, bool speaking) {
   for (int r = 0; r < visible_rows(m); ++r) {
     const int index = m.first_visible + r;
     int colour = normal_colour;
-    if (index == m.current) colour = kCurrentColour;
-    else if (is_item(m, index) && m.marks[index]) colour = kMarkedColour;
+    if (index == m.current)
+      colour = kCurrentColour;
+    else if (is_item(m, index) && m.marks[index])
+      colour = kMarkedColour;
     console_set_foreground(rt, colour);
     console_goto(rt, m.left, m.top + r);
     console_write(rt, row_text(m, index));
@@ -156,10 +166,18 @@ MenuChoice menu_run(Runtime& rt, int start, bool speak_first) {
       break;
     }
     switch (code) {
-      case kDown: ++m.current; break;
-      case kUp: --m.current; break;
-      case kPageDown: m.current += kPageStep; break;
-      case kPageUp: m.current -= kPageStep; break;
+      case kDown:
+        ++m.current;
+        break;
+      case kUp:
+        --m.current;
+        break;
+      case kPageDown:
+        m.current += kPageStep;
+        break;
+      case kPageUp:
+        m.current -= kPageStep;
+        break;
       case kHome:
       case kControlPageUp:
         warning_tone(rt);
@@ -170,7 +188,8 @@ MenuChoice menu_run(Runtime& rt, int start, bool speak_first) {
         warning_tone(rt);
         m.current = count(m) - 1;
         break;
-      default: break;
+      default:
+        break;
     }
     if (m.current < 0) {
       m.current = -1;
@@ -194,7 +213,9 @@ std::string menu_item(const Runtime& rt, int number, int* mark) {
   return valid ? m.items[number - 1] : std::string();
 }
 
-int menu_item_count(const Runtime& rt) { return count(rt.forms.menu); }
+int menu_item_count(const Runtime& rt) {
+  return count(rt.forms.menu);
+}
 
 void menu_clear_area(Runtime& rt) {
   const MenuState& m = rt.forms.menu;

@@ -21,9 +21,9 @@ void menu_create(Runtime& rt, int left, int top, int right, int bottom);
 bool menu_add(Runtime& rt, std::string_view text);
 
 struct MenuChoice {
-  int number = 0;     // 1-based; 0 above the first item, count + 1 below the last
-  uint8_t key = 0;    // the key that ended the choice; 0 for an extended key
-  uint8_t code = 0;   // the extended key's code
+  int number = 0;        // 1-based; 0 above the first item, count + 1 below the last
+  uint8_t key = 0;       // the key that ended the choice; 0 for an extended key
+  uint8_t code = 0;      // the extended key's code
   bool success = false;  // number names a real item
 };
 // Runs the selection from item `start` (1-based; 0 or less: before the

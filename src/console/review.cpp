@@ -40,7 +40,9 @@ enum : uint8_t {
   kControlPageUp = 132,
 };
 
-bool is_blank(uint8_t c) { return c == ' '; }
+bool is_blank(uint8_t c) {
+  return c == ' ';
+}
 
 std::string trim_right(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -54,7 +56,9 @@ bool is_word_char(uint8_t c) {
   return accented.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool is_ascii_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_letter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Words such as "PCB" or "http" cannot be pronounced and are spelled.
 bool consonants_only(std::string_view word) {
@@ -139,7 +143,8 @@ void Review::read_word() {
   while (column <= kColumns && is_blank(cell(column, row))) ++column;
   if (column > kColumns) return;
   std::string word;
-  while (column <= kColumns && is_word_char(cell(column, row))) word += static_cast<char>(cell(column++, row));
+  while (column <= kColumns && is_word_char(cell(column, row)))
+    word += static_cast<char>(cell(column++, row));
   if (word.empty()) word += static_cast<char>(cell(column++, row));
   if (word.size() == 1) {
     int run = 1;
@@ -205,19 +210,28 @@ void Review::reading_command(uint8_t first) {
   switch (unit) {
     case 'T':
       cursor_stays = false;
-      if (from == 'I') read_region(1, 1, row, column - 1);
-      else if (from == 'T') read_region(1, 1, kRows, kColumns);
-      else read_region(row, column, kRows, kColumns);
+      if (from == 'I')
+        read_region(1, 1, row, column - 1);
+      else if (from == 'T')
+        read_region(1, 1, kRows, kColumns);
+      else
+        read_region(row, column, kRows, kColumns);
       break;
     case 'L':
-      if (from == 'I') read_region(row, 1, row, column - 1);
-      else if (from == 'T') read_region(row, 1, row, kColumns);
-      else read_region(row, column, row, kColumns);
+      if (from == 'I')
+        read_region(row, 1, row, column - 1);
+      else if (from == 'T')
+        read_region(row, 1, row, kColumns);
+      else
+        read_region(row, column, row, kColumns);
       break;
     default:  // 'C'
-      if (from == 'I') read_region(row, run_first, row, c);
-      else if (from == 'T') read_region(row, run_first, row, run_last);
-      else read_region(row, c, row, run_last);
+      if (from == 'I')
+        read_region(row, run_first, row, c);
+      else if (from == 'T')
+        read_region(row, run_first, row, run_last);
+      else
+        read_region(row, c, row, run_last);
       break;
   }
   if (cursor_stays) {
@@ -314,8 +328,10 @@ void Review::clamp() {
 bool Review::handle_extended(uint8_t code) {
   switch (code) {
     case kLeft:
-      if (column == 1) warning_tone(rt);
-      else say_char(rt, cell(column - 1, row));
+      if (column == 1)
+        warning_tone(rt);
+      else
+        say_char(rt, cell(column - 1, row));
       --column;
       return true;
     case kRight:

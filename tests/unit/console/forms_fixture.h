@@ -32,8 +32,10 @@ class FormsWindow : public platform::HeadlessWindow {
     HeadlessWindow::note_key_queue(patient_ ? 1 : bytes_queued);
   }
   void set_magnifier_band(const platform::MagnifierBand* band) override {
-    if (band) band_ = *band;
-    else band_.reset();
+    if (band)
+      band_ = *band;
+    else
+      band_.reset();
     ++band_calls_;
   }
   const std::optional<platform::MagnifierBand>& band() const { return band_; }
@@ -49,7 +51,8 @@ enum class Typist { Quick, Patient };
 
 class FormsRuntime {
  public:
-  explicit FormsRuntime(std::string_view keys, Typist typist = Typist::Quick, std::string_view config_file = {}) {
+  explicit FormsRuntime(std::string_view keys, Typist typist = Typist::Quick,
+                        std::string_view config_file = {}) {
     std::vector<platform::ScriptedKey> scripted;
     std::string error;
     EXPECT_TRUE(platform::parse_key_notation(keys, scripted, error)) << error;

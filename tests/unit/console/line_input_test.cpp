@@ -46,11 +46,12 @@ const EditCase kEditCases[] = {
     {"WordRightThenType", "um dois", "{Ctrl+Right}x{Enter}", "um xdois", 13},
     {"WordLeftLandsOnWordStart", "um dois", "{End}{Ctrl+Left}x{Enter}", "um xdois", 13},
     {"DigitsAndLettersAreSeparateWords", "abc123", "{End}{Ctrl+Left}-{Enter}", "abc-123", 13},
-    {"ShiftDeleteDeletesSelection", "abcd", "{Home}{Press:Shift+Right}{Press:Shift+Right}{Press:Shift+Del}{Enter}",
-     "cd", 13},
+    {"ShiftDeleteDeletesSelection", "abcd",
+     "{Home}{Press:Shift+Right}{Press:Shift+Right}{Press:Shift+Del}{Enter}", "cd", 13},
     // Delete without Shift is an extended key without Shift: the selection
     // goes first, then the character at the cursor.
-    {"DeleteDropsSelectionFirst", "abcd", "{Home}{Press:Shift+Right}{Press:Shift+Right}{Del}{Enter}", "abd", 13},
+    {"DeleteDropsSelectionFirst", "abcd", "{Home}{Press:Shift+Right}{Press:Shift+Right}{Del}{Enter}", "abd",
+     13},
     {"SelectionCopiedAndPasted", "abc",
      "{Home}{Press:Shift+Right}{Press:Shift+Right}{Ctrl+c}{End}{Ctrl+v}{Enter}", "abcab", 13},
     {"PasteReplacesSelection", "abcd",
@@ -133,8 +134,9 @@ TEST(LineInputSounds, F1ReadsWordByWord) {
   FormsRuntime f("{Home}{F1}{F1}{F1}{F1}{F1}{Enter}");
   std::string text = "PCB casa -12 ?";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
-  EXPECT_EQ(f.heard({"say", "char", "warning"}),
-            (std::vector<std::string>{"char P", "char C", "char B", "say casa", "say -12", "char ?", "warning"}));
+  EXPECT_EQ(
+      f.heard({"say", "char", "warning"}),
+      (std::vector<std::string>{"char P", "char C", "char B", "say casa", "say -12", "char ?", "warning"}));
 }
 
 TEST(LineInputSounds, WordMovesClickAndBeepAtTheEnds) {
@@ -191,6 +193,18 @@ TEST(ReadLineSpoken, EscapeErasesWhatWasTyped) {
   EXPECT_EQ(f.row(1).substr(0, 10), "Nome:     ");
   EXPECT_EQ(console_row(f.rt), 2);
   EXPECT_EQ(console_column(f.rt), 1);
+}
+
+TEST(ReadLineSpoken, EscapeAfterALongTextLeavesTheNextRowsAlone) {
+  FormsRuntime f(std::string(100, 'z') + "{Esc}");
+  console_goto(f.rt, 1, 3);
+  console_write(f.rt, "fica");
+  console_goto(f.rt, 1, 2);
+  std::string text;
+  read_line_spoken(f.rt, text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(f.row(2).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(f.row(3).substr(0, 4), "fica");
 }
 
 TEST(ReadLineSpoken, EnterOnEmptyFieldEndsTheLine) {

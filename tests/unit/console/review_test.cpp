@@ -46,15 +46,19 @@ const ReviewCase kReviewCases[] = {
     {"PageUpReadsFirstLine", "{PgUp}{Esc}", {"say Lista de PCB"}},
     {"RightSpeaksAndMoves", "{PgUp}{Right}{Right}{Esc}", {"char L", "char i"}},
     {"LeftAndBackspaceSpeakTheCharacterBefore", "{PgUp}{End}{Left}{Bksp}{Esc}", {"char B", "char C"}},
-    {"F1SpellsConsonantsAndSpeaksWords", "{PgUp}{F1}{F1}{F1}{Esc}",
+    {"F1SpellsConsonantsAndSpeaksWords",
+     "{PgUp}{F1}{F1}{F1}{Esc}",
      {"say Lista", "say de", "char P", "char C", "char B"}},
-    {"RuledLineIsShortSymbolAndThreeClicks", "{PgUp}{Down}{Down}{F1}{Esc}",
+    {"RuledLineIsShortSymbolAndThreeClicks",
+     "{PgUp}{Down}{Down}{F1}{Esc}",
      {"say ---", "char -", "char -", "char -", "click", "click", "click"}},
     {"ControlKSaysRowAndColumn", "{PgDn}{Right}{Ctrl+k}{Esc}", {"say 25 2"}},
-    {"F6MovesToTypedPosition", "{F6}1205{Ctrl+l}{Esc}",
+    {"F6MovesToTypedPosition",
+     "{F6}1205{Ctrl+l}{Esc}",
      {"say Entre linha e coluna", "char 1", "char 2", "char 0", "char 5", "say 12 5"}},
     {"F6ClampsTheColumn", "{F6}0199{Ctrl+k}{Esc}", {"char 9", "say 1 80"}},
-    {"ControlPageDownFindsLastLetter", "{Ctrl+PgDn}{Ctrl+k}{Esc}",
+    {"ControlPageDownFindsLastLetter",
+     "{Ctrl+PgDn}{Ctrl+k}{Esc}",
      {"say     achado aqui e achado ali", "say 20 28"}},
     {"ControlPageUpFindsFirstLetter", "{PgDn}{Ctrl+PgUp}{Ctrl+k}{Esc}", {"say Lista de PCB", "say 1 1"}},
     {"EndThenControlLeftFindsLastWord", "{PgUp}{End}{Ctrl+Left}{Right}{Esc}", {"click", "char P"}},
@@ -106,9 +110,9 @@ TEST(Review, SearchFindsAndFindsAgain) {
   review_screen(f.rt);
   const auto heard = f.heard({"say", "warning"});
   // Two finds, then no third occurrence: two beeps, cursor unchanged.
-  const std::vector<std::string> expected{"warning", "say Lista de PCB", "say Qual texto",
-                                          "say 20 5", "say 20 19", "warning", "warning", "say 20 19",
-                                          "warning", "warning"};
+  const std::vector<std::string> expected{"warning",   "say Lista de PCB", "say Qual texto", "say 20 5",
+                                          "say 20 19", "warning",          "warning",        "say 20 19",
+                                          "warning",   "warning"};
   EXPECT_EQ(heard, expected);
   EXPECT_EQ(f.rt.forms.review.search_text, "achado");
 }
@@ -179,7 +183,8 @@ TEST(Review, FTReadsToTheEndOfTheScreenAndStaysThere) {
   console_goto(f.rt, 1, 19);
   review_screen(f.rt);
   const auto says = f.heard({"say"});
-  const std::vector<std::string> expected{"say achado", "say aqui", "say e", "say achado", "say ali", "say 25 1"};
+  const std::vector<std::string> expected{"say achado", "say aqui", "say e",
+                                          "say achado", "say ali",  "say 25 1"};
   ASSERT_GE(says.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(says.end() - expected.size(), says.end()), expected);
   EXPECT_EQ(f.count("click"), 6);  // one between each two of rows 19-25
