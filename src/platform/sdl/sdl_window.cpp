@@ -455,15 +455,16 @@ void SdlWindow::compose(SDL_Surface* screen, const SDL_Rect& area) {
     SDL_Rect dst{overlay_x_, overlay_y_, overlay_->w, overlay_->h};
     SDL_BlitSurface(overlay_, nullptr, screen, &dst);
   }
-  if (band_surface_) {
-    SDL_Rect dst{0, 0, band_surface_->w, band_surface_->h};
-    SDL_BlitSurface(band_surface_, nullptr, screen, &dst);
-  }
   if (caret_visible_) {
     SDL_Rect caret = caret_rect();
     const size_t at = size_t(caret_row_) * columns_ + caret_column_;
     const Rgb& c = palette_[(attrs_ ? attrs_[at] : 0x0F) & 0x0F];
     SDL_FillRect(screen, &caret, SDL_MapRGB(screen->format, c.r, c.g, c.b));
+  }
+  // The band lies over everything, the caret of a row under it included.
+  if (band_surface_) {
+    SDL_Rect dst{0, 0, band_surface_->w, band_surface_->h};
+    SDL_BlitSurface(band_surface_, nullptr, screen, &dst);
   }
   SDL_SetClipRect(screen, nullptr);
 }

@@ -172,6 +172,10 @@ TEST_F(SdlWindowTest, MagnifierBandDrawsOverTheTopUntilARepaint) {
   EXPECT_GT(count({0, 0, 20, 40}, 0xFFFF00), 10);
   EXPECT_EQ(count({0, 0, 20, 40}, 0x00FFFF), 0);
   EXPECT_GT(count({20, 0, 20, 40}, 0x00FFFF), 10);
+  // A caret on a row under the band stays hidden by it.
+  window_->set_caret(true, 0, 1);
+  pump();
+  EXPECT_EQ(count({0, 20, 10, 20}, kWhite), 0);
   window_->repaint_all();
   pump();
   EXPECT_EQ(pixel(1, 1), kBlue);
