@@ -6,6 +6,7 @@
 
 #include "brisa/cp1252_text.h"
 #include "console/config.h"
+#include "console/console.h"
 #include "platform/file_paths.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
@@ -99,25 +100,33 @@ struct FrontEndPiece {
   std::vector<std::string> mbrola_lines;
 };
 
-std::vector<FrontEndPiece> run_front_end(Runtime& rt, std::string_view text, bool with_prosody) {
+// Runs the front-end piece by piece, so a long text never holds more than
+// one piece's lines at a time; fn(piece, last) gets each in order and
+// returns false to stop.
+template <typename Fn>
+void for_each_piece(Runtime& rt, std::string_view text, bool with_prosody, Fn fn) {
   BrisaState& b = rt.brisa;
   const std::string normalised = brisa::normalise_text(b.abbreviations, text);
   const std::vector<brisa::Token> tokens = brisa::make_tokens(b.prosody, normalised);
-  std::vector<FrontEndPiece> out;
+  const std::vector<Piece> pieces = cut_into_pieces(tokens);
   char level = '5';
-  for (const Piece& piece : cut_into_pieces(tokens)) {
+  for (size_t n = 0; n < pieces.size(); ++n) {
+    const Piece& piece = pieces[n];
     const std::vector<std::string> token_lines =
         brisa::assign_patterns(b.prosody, tokens, piece.begin, piece.end, level);
     if (!token_lines.empty()) level = token_lines.back()[2];
     FrontEndPiece result;
-    result.transcription =
-        brisa::transcribe(b.rules, b.exceptions, token_lines, piece.end == tokens.size());
+    result.transcription = brisa::transcribe(b.rules, b.exceptions, token_lines, piece.end == tokens.size());
     if (with_prosody)
       result.mbrola_lines = brisa::make_phone_lines(b.prosody, b.diphones, b.phone_state, result.transcription,
                                                     b.duration_factor, b.pitch_factor);
-    out.push_back(std::move(result));
+    if (!fn(result, n + 1 == pieces.size())) return;
   }
-  return out;
+}
+
+bool key_waiting(Runtime& rt) {
+  if (!rt.platform || !rt.platform->window || !rt.platform->window->created()) return false;
+  return console_key_waiting(rt);
 }
 
 bool is_blank_text(std::string_view text) {
@@ -216,21 +225,25 @@ void synth_set_factors(Runtime& rt, double pitch_factor, double duration_factor)
 
 std::vector<std::vector<std::string>> synth_phone_lines(Runtime& rt, std::string_view text) {
   std::vector<std::vector<std::string>> out;
-  for (FrontEndPiece& piece : run_front_end(rt, text, true)) out.push_back(std::move(piece.mbrola_lines));
+  for_each_piece(rt, text, true, [&out](FrontEndPiece& piece, bool) {
+    out.push_back(std::move(piece.mbrola_lines));
+    return true;
+  });
   return out;
 }
 
 std::vector<std::string> synth_transcription(Runtime& rt, std::string_view text) {
   std::vector<std::string> out;
-  for (FrontEndPiece& piece : run_front_end(rt, text, false))
+  for_each_piece(rt, text, false, [&out](FrontEndPiece& piece, bool) {
     out.insert(out.end(), piece.transcription.begin(), piece.transcription.end());
+    return true;
+  });
   return out;
 }
 
 bool synth_speak(Runtime& rt, std::string_view text) {
   if (is_blank_text(text)) return true;
   BrisaState& b = rt.brisa;
-  const std::vector<std::vector<std::string>> pieces = synth_phone_lines(rt, text);
 
   WavPlayerState& player = rt.speech.wav;
   const bool fast_sound = player.fast_sound, cut_speech = player.cut_speech;
@@ -256,20 +269,27 @@ bool synth_speak(Runtime& rt, std::string_view text) {
     check_error();
   };
 
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    const std::vector<std::string>& lines = pieces[k];
+  for_each_piece(rt, text, true, [&](const FrontEndPiece& piece, bool last_piece) {
+    const std::vector<std::string>& lines = piece.mbrola_lines;
     for (size_t i = 0; i < lines.size(); ++i) {
       const bool last = i + 1 == lines.size();
-      if (lines[i].empty() && !(last && k + 1 == pieces.size())) continue;
+      if (lines[i].empty() && !(last && last_piece)) continue;
       mbrola::write_MBR(mb, lines[i].c_str());
       check_error();
       if (last) mbrola::flush_MBR(mb);
       drain();
     }
-    if (lines.empty()) continue;
     // The first utterance goes to the player as soon as it is complete.
-    if (!audio.handed_over) audio.hand_over();
-  }
+    if (!lines.empty() && !audio.handed_over) audio.hand_over();
+    // A key stops the sound; it also ends a long text here rather than
+    // queueing the rest of it again behind the user's back.
+    if (key_waiting(rt)) {
+      audio.position = 0;
+      mbrola::reset_MBR(mb);
+      return false;
+    }
+    return true;
+  });
   audio.hand_over();
   player.fast_sound = fast_sound;
   player.cut_speech = cut_speech;
