@@ -63,7 +63,7 @@ void clear_prefixes(BrailleState& b) {
 std::optional<uint8_t> apply_prefix_rules(BrailleState& b, uint8_t c) {
   if (c == '\'')
     c = '.';
-  else if (c == static_cast<uint8_t>('û'))
+  else if (c == 0xFB /* û */)
     c = '@';
   if (b.number) {
     if (c >= 'a' && c <= 'i')

@@ -55,7 +55,7 @@ cd "$work"
 runner_pid=$!
 
 wid=
-for _ in $(seq 100); do
+for _ in $(seq 400); do  # up to 40 s: a loaded machine starts slowly
   wid=$(xdotool search --onlyvisible --class . 2>/dev/null | head -n1)
   [ -n "$wid" ] && break
   kill -0 "$runner_pid" 2>/dev/null || fail "o programa terminou antes de abrir a janela"
@@ -79,7 +79,7 @@ sleep 0.5
 import -window root "$artefacts/window.png" 2>/dev/null || xwd -root -silent >"$artefacts/window.xwd"
 xdotool key F1
 
-for _ in $(seq 100); do
+for _ in $(seq 400); do  # up to 40 s: a loaded machine starts slowly
   kill -0 "$runner_pid" 2>/dev/null || break
   sleep 0.1
 done

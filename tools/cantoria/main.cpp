@@ -28,6 +28,7 @@ constexpr int kExitRunnerError = 2;
 
 struct RunnerOptions {
   bool headless = false;
+  bool terminal = false;  // the terminal even when a display is reachable
   bool fast_clock = false;
   bool keys_given = false;
   std::string keys;  // notation, UTF-8 or Windows-1252
@@ -46,7 +47,7 @@ void complain(const std::string& message_cp1252) {
 
 void print_usage(std::FILE* out) {
   std::fputs(
-      "uso: cantoria [--headless] [--fast-clock] [--keys TEXTO | --keys-file ARQUIVO]\n"
+      "uso: cantoria [--headless | --terminal] [--fast-clock] [--keys TEXTO | --keys-file ARQUIVO]\n"
       "              [--screen ARQUIVO] [--transcript ARQUIVO] [--config ARQUIVO] SCRIPT [PARAM...]\n",
       out);
 }
@@ -82,6 +83,8 @@ bool parse_arguments(int argc, char** argv, RunnerOptions& o, bool& help) {
     if (arg.size() < 2 || arg[0] != '-') break;
     if (arg == "--headless") {
       o.headless = true;
+    } else if (arg == "--terminal") {
+      o.terminal = true;
     } else if (arg == "--fast-clock") {
       o.fast_clock = true;
     } else if (arg == "--keys") {
@@ -111,6 +114,10 @@ bool parse_arguments(int argc, char** argv, RunnerOptions& o, bool& help) {
   for (; i < argc; ++i) o.params.emplace_back(argv[i]);
   if (o.keys_given && !o.keys_file.empty()) {
     complain("use --keys ou --keys-file, não os dois");
+    return false;
+  }
+  if (o.headless && o.terminal) {
+    complain("use --headless ou --terminal, não os dois");
     return false;
   }
   if (!o.headless && (o.keys_given || !o.keys_file.empty() || o.fast_clock)) {
@@ -176,7 +183,8 @@ std::string transcript_text(const Transcript& t) {
 }
 
 // Without --headless: the real window when a display is reachable, then the
-// terminal when both standard streams are terminals, else headless.
+// terminal when both standard streams are terminals (--terminal skips the
+// window and insists on the terminal), else headless.
 std::unique_ptr<platform::Platform> choose_platform(const RunnerOptions& o, bool& fell_back) {
   platform::PlatformOptions options;
   options.fast_clock = o.fast_clock;
@@ -186,8 +194,8 @@ std::unique_ptr<platform::Platform> choose_platform(const RunnerOptions& o, bool
     options.backends = {"headless"};
   } else {
     const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (display) options.backends.emplace_back("sdl");
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) options.backends.emplace_back("terminal");
+    if (display && !o.terminal) options.backends.emplace_back("sdl");
+    if (o.terminal || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) options.backends.emplace_back("terminal");
     if (!options.backends.empty()) {
       if (auto p = platform::make_platform(options, error)) return p;
     } else {

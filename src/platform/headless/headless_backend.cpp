@@ -149,9 +149,15 @@ void HeadlessWindow::work_area(int& width, int& height) const {
 
 void HeadlessWindow::deliver_next_key() {
   const ScriptedKey& key = keys_[next_key_++];
+  // A typed key arrives as down, character and up at once, but the program
+  // samples the modifiers later, when it takes the key from its queue: the
+  // modifiers of a typed key stay held until the next key is delivered.
+  // Only a lone release ({Release:x}) changes them on key-up.
+  bool has_down = false;
+  for (const Event& e : key) has_down |= e.type == EventType::KeyDown;
   for (const Event& e : key) {
     if (e.type == EventType::KeyDown) modifiers_ = e.mods;
-    if (e.type == EventType::KeyUp) modifiers_ = 0;
+    if (e.type == EventType::KeyUp && !has_down) modifiers_ = e.mods;
     if (e.type == EventType::FocusGained) focused_ = true;
     if (e.type == EventType::FocusLost) focused_ = false;
     events_.push(e);
