@@ -8,25 +8,19 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
+#include "interpreter_fixture.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
 namespace {
 
-class Conditions : public ::testing::Test {
+class Conditions : public testing::InterpreterTest {
  protected:
   void SetUp() override {
-    platform::PlatformOptions options;
-    options.backends = {"headless"};
-    options.fast_clock = true;
-    std::string error;
-    rt.platform = platform::make_platform(options, error);
-    ASSERT_TRUE(rt.platform) << error;
-    interpreter_module_start(rt);
+    InterpreterTest::SetUp();
     rt.lists.slots[0] = ListRecord{true, "Cores", {"azul", "007"}};
     rt.lists.slots[1] = ListRecord{true, "vazia", {}};
   }
-  Runtime rt;
 };
 
 TEST_F(Conditions, Operators) {

@@ -10,34 +10,18 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
+#include "interpreter_fixture.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
 namespace {
 
-// What was said ("say" events), in order; other sound events are ignored.
-std::vector<std::string> said_lines(const Runtime& rt) {
-  std::vector<std::string> out;
-  for (const std::string& line : rt.transcript.lines)
-    if (line.starts_with("say ")) out.push_back(line);
-  return out;
-}
-
-class Dispatch : public ::testing::Test {
+class Dispatch : public testing::InterpreterTest {
  protected:
   void SetUp() override {
-    platform::PlatformOptions options;
-    options.backends = {"headless"};
-    options.fast_clock = true;
-    std::string error;
-    rt.platform = platform::make_platform(options, error);
-    ASSERT_TRUE(rt.platform) << error;
-    rt.transcript.enabled = true;
-    interpreter_module_start(rt);
+    InterpreterTest::SetUp();
     rt.interp.stop_flag = false;
   }
-  std::string var(char letter) { return variable(rt, letter - 'A'); }
-  Runtime rt;
 };
 
 TEST(CommandTable, SeventyFiveCommandsWithThreeAccentedForms) {
@@ -71,7 +55,7 @@ TEST_F(Dispatch, CommandWordsIgnoreCase) {
   for (const char* line : {"senão x", "SENÃO x", "Senao x"}) {
     rt.transcript.lines.clear();
     EXPECT_FALSE(execute_line(rt, line)) << line;
-    EXPECT_TRUE(said_lines(rt).empty()) << line;
+    EXPECT_TRUE(said_lines().empty()) << line;
   }
 }
 
@@ -79,17 +63,17 @@ TEST_F(Dispatch, UnknownWordEndsWithItsUpperCaseName) {
   EXPECT_FALSE(execute_line(rt, "  foo bar"));
   EXPECT_TRUE(rt.interp.error_flag);
   EXPECT_EQ(rt.interp.last_command_word, "FOO");
-  ASSERT_EQ(said_lines(rt).size(), 1u);
-  EXPECT_EQ(said_lines(rt)[0], "say Comando inválido: FOO");
+  ASSERT_EQ(said_lines().size(), 1u);
+  EXPECT_EQ(said_lines()[0], "say Comando inválido: FOO");
 
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "fiçã"));
-  EXPECT_EQ(said_lines(rt).at(0), "say Comando inválido: FIÇÃ");
+  EXPECT_EQ(said_lines().at(0), "say Comando inválido: FIÇÃ");
 
   // Only the blank ends a command word.
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "seja\tx 1"));
-  EXPECT_EQ(said_lines(rt).at(0), "say Comando inválido: SEJA\tX");
+  EXPECT_EQ(said_lines().at(0), "say Comando inválido: SEJA\tX");
 }
 
 TEST_F(Dispatch, LinesThatDoNothing) {
@@ -100,7 +84,7 @@ TEST_F(Dispatch, LinesThatDoNothing) {
       EXPECT_TRUE(rt.interp.error_flag) << "error_flag touched by: " << line;
     }
   }
-  EXPECT_TRUE(said_lines(rt).empty());
+  EXPECT_TRUE(said_lines().empty());
 }
 
 TEST_F(Dispatch, RestrictedFormRefusesBlockWords) {
@@ -109,7 +93,7 @@ TEST_F(Dispatch, RestrictedFormRefusesBlockWords) {
     EXPECT_FALSE(execute_line(rt, line, true)) << line;
     EXPECT_FALSE(rt.interp.error_flag) << line;
   }
-  EXPECT_TRUE(said_lines(rt).empty());
+  EXPECT_TRUE(said_lines().empty());
   EXPECT_TRUE(execute_line(rt, "seja x 5", true));
   EXPECT_EQ(var('X'), "5");
 }
@@ -124,7 +108,7 @@ TEST_F(Dispatch, NestedOneLineConditionsAreBounded) {
   for (int i = 0; i < 100000; ++i) line += "se 1=1 ";
   EXPECT_FALSE(execute_line(rt, line + "seja x 8"));
   EXPECT_EQ(var('X'), "7");
-  EXPECT_EQ(said_lines(rt).back(), "say Comandos encadeados demais numa linha");
+  EXPECT_EQ(said_lines().back(), "say Comandos encadeados demais numa linha");
 }
 
 TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
@@ -139,7 +123,7 @@ TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
       "say Debug ligado",    "say SEJA x   1",   "say DEBUG n",   "say Debug ligado",    "say DEBUG -",
       "say Debug desligado", "say Debug ligado", "say DEBUG NÃO", "say Debug desligado",
   };
-  EXPECT_EQ(said_lines(rt), expected);
+  EXPECT_EQ(said_lines(), expected);
   EXPECT_EQ(var('X'), "2");
 }
 

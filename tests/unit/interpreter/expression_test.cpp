@@ -10,31 +10,14 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
+#include "interpreter_fixture.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
 namespace {
 
-// What was said ("say" events), in order; other sound events are ignored.
-std::vector<std::string> said_lines(const Runtime& rt) {
-  std::vector<std::string> out;
-  for (const std::string& line : rt.transcript.lines)
-    if (line.starts_with("say ")) out.push_back(line);
-  return out;
-}
-
-class Expression : public ::testing::Test {
+class Expression : public testing::InterpreterTest {
  protected:
-  void SetUp() override {
-    platform::PlatformOptions options;
-    options.backends = {"headless"};
-    options.fast_clock = true;
-    std::string error;
-    rt.platform = platform::make_platform(options, error);
-    ASSERT_TRUE(rt.platform) << error;
-    rt.transcript.enabled = true;
-    interpreter_module_start(rt);
-  }
   // The value of "(text)", or "FAIL".
   std::string value_of(const std::string& text) {
     const std::string source = "(" + text + ")";
@@ -43,7 +26,6 @@ class Expression : public ::testing::Test {
     if (!read_value(rt, rest, value)) return "FAIL";
     return rest.empty() ? value : "LEFTOVER";
   }
-  Runtime rt;
 };
 
 TEST_F(Expression, Evaluates) {
@@ -92,8 +74,8 @@ TEST_F(Expression, DivisionByZeroFailsWithMessage) {
   for (const char* text : {"1/0", "5/(3-3)", "7/z"}) {
     rt.transcript.lines.clear();
     EXPECT_EQ(value_of(text), "FAIL") << text;
-    ASSERT_EQ(said_lines(rt).size(), 1u) << text;
-    EXPECT_EQ(said_lines(rt)[0], "say Divisão por zero");
+    ASSERT_EQ(said_lines().size(), 1u) << text;
+    EXPECT_EQ(said_lines()[0], "say Divisão por zero");
   }
 }
 

@@ -7,29 +7,19 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
+#include "interpreter_fixture.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
 namespace {
 
-class Flow : public ::testing::Test {
+class Flow : public testing::InterpreterTest {
  protected:
-  void SetUp() override {
-    platform::PlatformOptions options;
-    options.backends = {"headless"};
-    options.fast_clock = true;
-    std::string error;
-    rt.platform = platform::make_platform(options, error);
-    ASSERT_TRUE(rt.platform) << error;
-    rt.transcript.enabled = true;
-    interpreter_module_start(rt);
-  }
   RunResult run(std::initializer_list<std::string> lines) {
     int n = 0;
     for (const std::string& line : lines) add_script_line(rt, line, ++n);
     return run_script(rt);
   }
-  std::string var(char letter) { return variable(rt, letter - 'A'); }
   // The values said, in order, without the "say " prefix.
   std::string said() {
     std::string out;
@@ -37,7 +27,6 @@ class Flow : public ::testing::Test {
       if (line.starts_with("say ")) out += (out.empty() ? "" : "|") + line.substr(4);
     return out;
   }
-  Runtime rt;
 };
 
 TEST_F(Flow, LabelsMatchUpperCasedFromColumnOne) {

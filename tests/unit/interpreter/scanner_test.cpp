@@ -11,32 +11,14 @@
 #include "console/console.h"
 #include "interpreter/dispatch.h"
 #include "interpreter/interpreter.h"
+#include "interpreter_fixture.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
 namespace {
 
-// What was said ("say" events), in order; other sound events are ignored.
-std::vector<std::string> said_lines(const Runtime& rt) {
-  std::vector<std::string> out;
-  for (const std::string& line : rt.transcript.lines)
-    if (line.starts_with("say ")) out.push_back(line);
-  return out;
-}
-
-class Scanner : public ::testing::Test {
+class Scanner : public testing::InterpreterTest {
  protected:
-  void SetUp() override {
-    platform::PlatformOptions options;
-    options.backends = {"headless"};
-    options.fast_clock = true;
-    std::string error;
-    rt.platform = platform::make_platform(options, error);
-    ASSERT_TRUE(rt.platform) << error;
-    rt.transcript.enabled = true;
-    interpreter_module_start(rt);
-  }
-  Runtime rt;
 };
 
 TEST(Text, UpperCaseCoversWindows1252Letters) {
@@ -164,8 +146,8 @@ TEST_F(Scanner, NameTableHoldsOneHundredAndOneNames) {
   EXPECT_FALSE(read_variable(rt, extra, slot));
   extra = "$outra";
   EXPECT_FALSE(read_value(rt, extra, value));
-  ASSERT_FALSE(said_lines(rt).empty());
-  EXPECT_EQ(said_lines(rt).back(), "say Limite de 101 nomes de variáveis excedido: $OUTRA");
+  ASSERT_FALSE(said_lines().empty());
+  EXPECT_EQ(said_lines().back(), "say Limite de 101 nomes de variáveis excedido: $OUTRA");
   // Names already known still work.
   std::string_view known = "$V100";
   EXPECT_TRUE(read_variable(rt, known, slot));
