@@ -7,6 +7,7 @@
 
 #include "console/config.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/magnifier.h"
 #include "console/review.h"
 #include "console/startup.h"
@@ -25,29 +26,7 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr uint8_t kSelectionBackground = 8;
 
-// Extended key codes the field handles itself.
-enum : uint8_t {
-  kF1 = 59,
-  kF4 = 62,
-  kF8 = 66,
-  kF12 = 70,
-  kHome = 71,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDelete = 83,
-  kControlF1 = 94,
-  kControlF4 = 97,
-  kControlF8 = 101,
-  kControlF9 = 102,
-  kControlF11 = 104,
-  kControlLeft = 115,
-  kControlRight = 116,
-  kAltDigitFirst = 120,
-  kAltDigitLast = 129,
-  kShiftInsert = 254,
-  kControlInsert = 255,
-};
+using namespace key;  // extended key codes
 
 bool is_blank(char c) {
   return c == ' ';

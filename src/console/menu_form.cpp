@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/magnifier.h"
 #include "console/review.h"
 #include "platform/events.h"
@@ -19,23 +20,7 @@ constexpr int kCurrentColour = 14;  // yellow
 constexpr int kMarkedColour = 2;    // green
 constexpr int kPageStep = 10;
 
-enum : uint8_t {
-  kF1 = 59,
-  kF12 = 70,
-  kHome = 71,
-  kUp = 72,
-  kPageUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPageDown = 81,
-  kControlF1 = 94,
-  kControlF9 = 102,
-  kControlF12 = 105,
-  kControlPageDown = 118,
-  kControlPageUp = 132,
-};
+using namespace key;  // extended key codes
 
 int count(const MenuState& m) {
   return static_cast<int>(m.items.size());

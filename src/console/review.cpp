@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/magnifier.h"
 #include "interpreter/scanner.h"
 #include "runtime/runtime.h"
@@ -19,26 +20,7 @@ namespace {
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
-// Extended key codes the review answers to.
-enum : uint8_t {
-  kF1 = 59,
-  kF5 = 63,
-  kF6 = 64,
-  kHome = 71,
-  kUp = 72,
-  kPageUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPageDown = 81,
-  kControlF1 = 94,
-  kControlF5 = 98,
-  kControlLeft = 115,
-  kControlRight = 116,
-  kControlPageDown = 118,
-  kControlPageUp = 132,
-};
+using namespace key;  // extended key codes
 
 bool is_blank(uint8_t c) {
   return c == ' ';
