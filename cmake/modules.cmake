@@ -46,5 +46,11 @@ function(cantoria_unit_tests folder)
     add_test(NAME ${tag}.${stem} COMMAND ${target})
     set_tests_properties(${tag}.${stem} PROPERTIES TIMEOUT 120 LABELS unit
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The SDL window tests load fontconfig and SDL's video drivers, whose
+    # caches live until exit; leak reports there are about those libraries,
+    # so leak checking (not the other checks) is off for them.
+    if(CANTORIA_SANITIZE AND stem MATCHES "^sdl_")
+      set_tests_properties(${tag}.${stem} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
   endforeach()
 endfunction()

@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
         }
       }
     }
-    LLVMFuzzerTestOneInput(input.data(), input.size());
+    // libFuzzer never passes a null pointer, not even for an empty input.
+    static const uint8_t empty = 0;
+    LLVMFuzzerTestOneInput(input.empty() ? &empty : input.data(), input.size());
     if (pool.size() < 64) pool.push_back(std::move(input));
   }
   std::printf("%ld inputs run\n", runs);
