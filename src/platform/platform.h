@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -162,6 +163,9 @@ struct LocalTime {
   int year = 0, month = 0, day = 0, day_of_week = 0;  // 0 = Sunday
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
+
+// The parts of a broken-down C time (std::tm), shared by the clocks.
+LocalTime to_local_time(const std::tm& tm, int millisecond);
 
 class Clock {
  public:

@@ -20,16 +20,7 @@ LocalTime broken_down(int64_t seconds, int millisecond) {
   const time_t t = static_cast<time_t>(seconds);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  LocalTime lt;
-  lt.year = tm.tm_year + 1900;
-  lt.month = tm.tm_mon + 1;
-  lt.day = tm.tm_mday;
-  lt.day_of_week = tm.tm_wday;
-  lt.hour = tm.tm_hour;
-  lt.minute = tm.tm_min;
-  lt.second = tm.tm_sec;
-  lt.millisecond = millisecond;
-  return lt;
+  return to_local_time(tm, millisecond);
 }
 
 bool is_alt_f4(const ScriptedKey& key) {

@@ -5,6 +5,19 @@
 #include "platform/backends.h"
 
 namespace cantoria::platform {
+
+LocalTime to_local_time(const std::tm& tm, int millisecond) {
+  LocalTime lt;
+  lt.year = tm.tm_year + 1900;
+  lt.month = tm.tm_mon + 1;
+  lt.day = tm.tm_mday;
+  lt.day_of_week = tm.tm_wday;
+  lt.hour = tm.tm_hour;
+  lt.minute = tm.tm_min;
+  lt.second = tm.tm_sec;
+  lt.millisecond = millisecond;
+  return lt;
+}
 namespace {
 
 class PosixClock : public Clock {
@@ -20,16 +33,7 @@ class PosixClock : public Clock {
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
     localtime_r(&ts.tv_sec, &tm);
-    LocalTime lt;
-    lt.year = tm.tm_year + 1900;
-    lt.month = tm.tm_mon + 1;
-    lt.day = tm.tm_mday;
-    lt.day_of_week = tm.tm_wday;
-    lt.hour = tm.tm_hour;
-    lt.minute = tm.tm_min;
-    lt.second = tm.tm_sec;
-    lt.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
-    return lt;
+    return to_local_time(tm, static_cast<int>(ts.tv_nsec / 1000000));
   }
 
   void sleep_ms(uint32_t ms) override {
