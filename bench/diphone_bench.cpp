@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/config.h"
+#include "config/config.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "speech/translator.h"

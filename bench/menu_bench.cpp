@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/menu_form.h"
+#include "forms/menu_form.h"
 #include "platform/headless/key_notation.h"
 #include "runtime/runtime.h"
 

@@ -19,7 +19,7 @@
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
 #include "speech/translator.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace {
 

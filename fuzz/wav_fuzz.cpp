@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "platform/headless/headless_audio.h"
 #include "runtime/runtime.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace {
 

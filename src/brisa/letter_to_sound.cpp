@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "brisa/cp1252_text.h"
+#include "text/cp1252.h"
 
 namespace cantoria::brisa {
 

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "brisa/cp1252_text.h"
-#include "console/config.h"
+#include "text/cp1252.h"
+#include "config/config.h"
 #include "console/console.h"
 #include "platform/file_paths.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria {
 

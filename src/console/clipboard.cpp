@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <numeric>
 
-#include "console/braille.h"
-#include "console/config.h"
+#include "forms/braille.h"
+#include "config/config.h"
 #include "console/keys.h"
 #include "platform/backends.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/braille.h"
+#include "forms/braille.h"
 #include "console/console.h"
 #include "runtime/runtime.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/line_input.h"
+#include "forms/line_input.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"

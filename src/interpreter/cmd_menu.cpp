@@ -2,7 +2,7 @@
 // EXECUTA; the drawing, keys and speech are the menu form's.
 #include <string>
 
-#include "console/menu_form.h"
+#include "forms/menu_form.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"
 #include "runtime/runtime.h"

@@ -8,7 +8,7 @@
 #include "interpreter/mime.h"
 #include "interpreter/scanner.h"
 #include "interpreter/text_ops.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
 

@@ -1,8 +1,8 @@
 #include "interpreter/interpreter.h"
 
-#include "console/config.h"
+#include "config/config.h"
 #include "console/console.h"
-#include "console/startup.h"
+#include "forms/startup.h"
 #include "interpreter/dispatch.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/labels.h"

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "console/config.h"
-#include "platform/encoding.h"
+#include "config/config.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "interpreter/scanner.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria::diphone {
 namespace {

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "console/config.h"
+#include "config/config.h"
 #include "console/console.h"
 #include "interpreter/scanner.h"
 #include "platform/file_paths.h"
@@ -11,7 +11,7 @@
 #include "speech/numbers.h"
 #include "speech/server_switch.h"
 #include "speech/translator.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/file_paths.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria {
 namespace {

@@ -1,7 +1,7 @@
 #include "speech/server_switch.h"
 
 #include "brisa/pipeline.h"
-#include "console/config.h"
+#include "config/config.h"
 #include "console/console.h"
 #include "runtime/runtime.h"
 

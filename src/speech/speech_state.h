@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria {
 

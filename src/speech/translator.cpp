@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/config.h"
+#include "config/config.h"
 #include "platform/file_paths.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"

@@ -20,10 +20,10 @@
 
 #include "brisa/pipeline.h"
 #include "console/console.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "runtime/runtime.h"
 #include "speech/server_switch.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/startup.h"
+#include "forms/startup.h"
 #include "interpreter/interpreter.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "platform/headless/key_notation.h"
 #include "runtime/runtime.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 
 namespace cantoria::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/backends.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 
 namespace cantoria::platform {
 namespace {

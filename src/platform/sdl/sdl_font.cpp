@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 
 namespace cantoria::platform::sdl {
 

@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_keys.h"
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "platform/events.h"
 
 namespace cantoria::platform::sdl {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace cantoria::platform::sdl {

@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "platform/backends.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_screen.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 
 namespace cantoria::platform::terminal {
 

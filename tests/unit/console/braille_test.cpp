@@ -1,12 +1,12 @@
 // Six-key braille typing: chords typed through the window's key-down and
 // key-up events, the prefixes of mode 2, the mode signals and their tone.
-#include "console/braille.h"
+#include "forms/braille.h"
 
 #include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "forms_fixture.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria {
 namespace {

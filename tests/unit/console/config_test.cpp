@@ -1,6 +1,6 @@
 // Sonara.ini: the INI rules, where the file is found, the "@" shorthands,
 // the legacy fallback, numbers, the speed keys and re-reading on change.
-#include "console/config.h"
+#include "config/config.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "../test_runtime.h"
-#include "console/startup.h"
+#include "forms/startup.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../test_runtime.h"
-#include "console/braille.h"
+#include "forms/braille.h"
 #include "console/console.h"
 #include "platform/headless/key_notation.h"
 

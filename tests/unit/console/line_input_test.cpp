@@ -1,6 +1,6 @@
 // The spoken line input: what each key does to the field, which key ends it,
 // and what the user hears while editing.
-#include "console/line_input.h"
+#include "forms/line_input.h"
 
 #include <gtest/gtest.h>
 

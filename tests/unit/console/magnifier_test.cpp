@@ -1,10 +1,10 @@
 // The magnifier band: which part of the text it shows as the position
 // moves, which character it picks out, and that the forms draw and erase it.
-#include "console/magnifier.h"
+#include "forms/magnifier.h"
 
 #include <gtest/gtest.h>
 
-#include "console/line_input.h"
+#include "forms/line_input.h"
 #include "forms_fixture.h"
 
 namespace cantoria {

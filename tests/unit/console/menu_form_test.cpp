@@ -1,5 +1,5 @@
 // The menu form: moving, marking, what ends a choice, what is drawn and heard.
-#include "console/menu_form.h"
+#include "forms/menu_form.h"
 
 #include <gtest/gtest.h>
 

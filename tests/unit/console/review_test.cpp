@@ -1,6 +1,6 @@
 // The screen review: moving the review cursor, reading, searching, typing a
 // position, copying the screen; the grid is never changed.
-#include "console/review.h"
+#include "forms/review.h"
 
 #include <gtest/gtest.h>
 

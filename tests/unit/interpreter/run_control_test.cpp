@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "platform/headless/key_notation.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"

@@ -10,7 +10,7 @@
 #include "../test_runtime.h"
 #include "console/console.h"
 #include "platform/headless/headless_audio.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria {
 namespace {

@@ -1,5 +1,5 @@
 // Windows-1252 <-> UTF-8 at the edges of the system.
-#include "platform/encoding.h"
+#include "text/encoding.h"
 
 #include <gtest/gtest.h>
 

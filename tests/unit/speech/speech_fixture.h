@@ -15,7 +15,7 @@
 #include "../test_runtime.h"
 #include "platform/headless/headless_audio.h"
 #include "speech/front_end.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria::testing {
 

@@ -1,6 +1,6 @@
 // The WAV player: how files and images are cut into device blocks, what a
 // damaged file does, the speed tricks, and stopping by key.
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 #include <gtest/gtest.h>
 

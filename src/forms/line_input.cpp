@@ -1,18 +1,18 @@
 // The spoken line input. The field is a buffer of exactly the maximum length,
 // padded with blanks while the input runs; every key is confirmed by a sound.
-#include "console/line_input.h"
+#include "forms/line_input.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "console/config.h"
+#include "config/config.h"
 #include "console/console.h"
 #include "console/key_codes.h"
-#include "console/magnifier.h"
-#include "console/review.h"
-#include "console/startup.h"
+#include "forms/magnifier.h"
+#include "forms/review.h"
+#include "forms/startup.h"
 #include "interpreter/scanner.h"
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "platform/events.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"

@@ -1,6 +1,6 @@
 // The screen review. It only reads the grid: every key moves the review
 // cursor or says something; nothing is written into the console.
-#include "console/review.h"
+#include "forms/review.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/key_codes.h"
-#include "console/magnifier.h"
+#include "forms/magnifier.h"
 #include "interpreter/scanner.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "console/speed_settings.h"
+#include "config/speed_settings.h"
 
 namespace cantoria {
 

@@ -1,7 +1,7 @@
 // The magnifier band. The console window draws it; here we decide which part
 // of the text is shown so that the position stays in view and the view moves
 // as little as possible.
-#include "console/magnifier.h"
+#include "forms/magnifier.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 // The menu form. Moving costs the same whatever the number of items: only
 // the visible rows are drawn and only the current item is spoken.
-#include "console/menu_form.h"
+#include "forms/menu_form.h"
 
 #include <algorithm>
 
 #include "console/console.h"
 #include "console/key_codes.h"
-#include "console/magnifier.h"
-#include "console/review.h"
+#include "forms/magnifier.h"
+#include "forms/review.h"
 #include "platform/events.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"

@@ -1,14 +1,14 @@
 // Six-key braille typing and the square-wave tone of its mode signals.
-#include "console/braille.h"
+#include "forms/braille.h"
 
 #include <algorithm>
 
-#include "console/config.h"
+#include "config/config.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 namespace cantoria {
 

@@ -1,10 +1,10 @@
-#include "console/startup.h"
+#include "forms/startup.h"
 
 #include <string>
 
-#include "console/config.h"
+#include "config/config.h"
 #include "console/console.h"
-#include "console/magnifier.h"
+#include "forms/magnifier.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
 #include "speech/server_switch.h"

@@ -1,4 +1,4 @@
-#include "speech/wav_player.h"
+#include "sound/wav_player.h"
 
 #include <algorithm>
 #include <cstdio>

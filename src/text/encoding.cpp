@@ -1,4 +1,4 @@
-#include "platform/encoding.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/config.h"
+#include "config/config.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/encoding.h"
+#include "text/encoding.h"
 #include "platform/file_paths.h"
 #include "runtime/runtime.h"
 
