@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brisa/pipeline.h"
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 
 extern char** environ;
@@ -44,7 +45,7 @@ bool start(Runtime& rt) {
 
 void BM_BrisaStart(benchmark::State& state) {
   for (auto _ : state) {
-    Runtime rt;
+    Runtime rt(cantoria::platform::make_headless_platform({.fast_clock = true}));
     rt.brisa.show_message = [](std::string_view) {};
     if (!start(rt)) {
       state.SkipWithError("Brisa could not start (mbrola, br4 or data missing)");
@@ -58,7 +59,7 @@ BENCHMARK(BM_BrisaStart)->Unit(benchmark::kMillisecond);
 // Manual time: from the call of synth_speak to the first WAV image handed
 // over. Counters: the whole call's real-time factor.
 void BM_BrisaParagraph(benchmark::State& state) {
-  Runtime rt;
+  Runtime rt(cantoria::platform::make_headless_platform({.fast_clock = true}));
   rt.brisa.show_message = [](std::string_view) {};
   if (!start(rt)) {
     state.SkipWithError("Brisa could not start (mbrola, br4 or data missing)");
@@ -95,7 +96,7 @@ BENCHMARK(BM_BrisaParagraph)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 // The front-end alone: normalising, transcribing and prosody.
 void BM_BrisaFrontEnd(benchmark::State& state) {
-  Runtime rt;
+  Runtime rt(cantoria::platform::make_headless_platform({.fast_clock = true}));
   rt.brisa.show_message = [](std::string_view) {};
   const std::string d = data_dir();
   if (!cantoria::synth_load_data(rt, d + ".nrl", d + ".exc", d + ".dfn", d + ".pro", d + ".abr")) {

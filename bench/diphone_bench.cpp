@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 #include "speech/translator.h"
 
@@ -26,16 +27,11 @@ std::string build_dir() {
 }
 
 std::unique_ptr<Runtime> make_runtime() {
-  auto rt = std::make_unique<Runtime>();
-  platform::PlatformOptions options;
-  options.backends = {"headless"};
-  options.fast_clock = true;
-  std::string error;
-  rt->platform = platform::make_platform(options, error);
+  auto rt = std::make_unique<Runtime>(platform::make_headless_platform({.fast_clock = true}));
   const std::string ini = "/tmp/cantoria_diphone_bench_" + std::to_string(::getpid()) + ".ini";
   std::ofstream(ini) << "[TRADUTOR]\nDIRLETRAS=" << build_dir() << "/voz/letras\nDIRDIFONES=" << build_dir()
                      << "/voz/difones\n";
-  rt->config_file_override = ini;
+  rt->config.file_override = ini;
   return rt;
 }
 

@@ -9,19 +9,14 @@
 
 #include "console/console.h"
 #include "interpreter/interpreter.h"
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
 namespace {
 
 std::unique_ptr<Runtime> make_runtime() {
-  auto rt = std::make_unique<Runtime>();
-  platform::PlatformOptions options;
-  options.backends = {"headless"};
-  options.fast_clock = true;
-  std::string error;
-  rt->platform = platform::make_platform(options, error);
-  if (!rt->platform) return nullptr;
+  auto rt = std::make_unique<Runtime>(platform::make_headless_platform({.fast_clock = true}));
   console_module_start(*rt, "bench");
   interpreter_module_start(*rt);
   return rt;

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "forms/menu_form.h"
 #include "platform/headless/key_notation.h"
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -29,13 +30,10 @@ std::vector<platform::ScriptedKey> moving_keys() {
 }
 
 std::unique_ptr<Runtime> runtime_with_menu(int items, const std::vector<platform::ScriptedKey>& keys) {
-  auto rt = std::make_unique<Runtime>();
-  platform::PlatformOptions options;
-  options.backends = {"headless"};
+  platform::HeadlessOptions options;
   options.fast_clock = true;
   options.scripted_keys = keys;
-  std::string error;
-  rt->platform = platform::make_platform(options, error);
+  auto rt = std::make_unique<Runtime>(platform::make_headless_platform(options));
   console_module_start(*rt);
   ensure_console_window(*rt);
   menu_create(*rt, 1, 1, 80, 20);

@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
 #include "speech/translator.h"
@@ -41,15 +42,10 @@ std::string build_dir() {
 }
 
 std::unique_ptr<Runtime> make_runtime(const std::string& ini_text) {
-  auto rt = std::make_unique<Runtime>();
-  platform::PlatformOptions options;
-  options.backends = {"headless"};
-  options.fast_clock = true;
-  std::string error;
-  rt->platform = platform::make_platform(options, error);
+  auto rt = std::make_unique<Runtime>(platform::make_headless_platform({.fast_clock = true}));
   const std::string ini = "/tmp/cantoria_speech_bench_" + std::to_string(::getpid()) + ".ini";
   std::ofstream(ini) << ini_text;
-  rt->config_file_override = ini;
+  rt->config.file_override = ini;
   console_module_start(*rt);
   return rt;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/backends.h"
+#include "platform/backend.h"
 #include "platform/sdl/sdl_window.h"
 #include "runtime/runtime.h"
 
@@ -41,7 +41,7 @@ void BM_FullRepaint(benchmark::State& state) {
   const char* driver = choose_driver();
   platform::Platform p;
   std::string error;
-  if (!platform::create_sdl_platform(p, {}, error)) {
+  if (!platform::kSdlBackend.create(p, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -71,15 +71,15 @@ BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 // to the pixels handed to the window system.
 void BM_KeyToScreen(benchmark::State& state) {
   const char* driver = choose_driver();
-  Runtime rt;
   std::string error;
   platform::PlatformOptions options;
   options.backends = {"sdl"};
-  rt.platform = platform::make_platform(options, error);
-  if (!rt.platform) {
+  auto chosen = platform::make_platform(options, error);
+  if (!chosen) {
     state.SkipWithError(error.c_str());
     return;
   }
+  Runtime rt(std::move(chosen));
   ensure_console_window(rt);
   for (auto _ : state) {
     SDL_Event e{};

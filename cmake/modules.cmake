@@ -1,56 +1,36 @@
-# One static library per source module: every .cpp of the module's folder
-# (and of the sub-folders it names) is compiled into it. The modules call
-# each other in both directions above the platform seam (the console speaks,
-# speech pumps the console), so everything links through one link group.
+# One static library per source module, each naming the modules it uses.
+#
+# The layers point down only, and the build enforces it: a module sees the
+# headers of itself and of the modules it links, nothing else. Every module
+# gets an include folder of its own in the build tree holding one link,
+# <module> -> src/<module>, so `#include "forms/menu_form.h"` from the
+# console fails to compile: the console does not link the forms.
 
-set(CANTORIA_MODULES "" CACHE INTERNAL "")
+set(CANTORIA_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
-function(cantoria_module name)
-  cmake_parse_arguments(M "" "" "DIRS;LIBS" ${ARGN})
+# cantoria_module(NAME DIR [SUBDIRS dir...] [DEPS module...] [LIBS lib...])
+#   NAME     target name (cantoria_<dir> by convention)
+#   DIR      the folder under src/ and the first part of the module's includes
+#   SUBDIRS  sub-folders compiled into the same library (backends)
+#   DEPS     lower modules it uses; LIBS outside libraries
+function(cantoria_module name dir)
+  cmake_parse_arguments(M "" "" "SUBDIRS;DEPS;LIBS;PRIVATE_LIBS" ${ARGN})
   set(sources "")
-  foreach(dir ${M_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.c)
+  foreach(sub "" ${M_SUBDIRS})
+    set(folder ${CMAKE_SOURCE_DIR}/src/${dir})
+    if(sub)
+      set(folder ${folder}/${sub})
+    endif()
+    file(GLOB found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
     list(APPEND sources ${found})
   endforeach()
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC Threads::Threads ${M_LIBS})
-  set(CANTORIA_MODULES ${CANTORIA_MODULES} ${name} CACHE INTERNAL "")
-endfunction()
-
-# The whole runtime as one target for programs and tests.
-function(cantoria_finish_modules)
-  list(JOIN CANTORIA_MODULES "," joined)
-  add_library(cantoria_core INTERFACE)
-  target_link_libraries(cantoria_core INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
-  foreach(m ${CANTORIA_MODULES})
-    target_include_directories(cantoria_core INTERFACE $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
-    target_link_libraries(cantoria_core INTERFACE $<TARGET_PROPERTY:${m},INTERFACE_LINK_LIBRARIES>)
-  endforeach()
-endfunction()
-
-# A test program per source file, so one unfinished file never blocks the others.
-function(cantoria_unit_tests folder)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
-  foreach(src ${tests})
-    get_filename_component(stem ${src} NAME_WE)
-    string(REPLACE "/" "_" tag ${folder})
-    set(target ${tag}_${stem})
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE cantoria_core GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${target} PRIVATE
-      CANTORIA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CANTORIA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    add_test(NAME ${tag}.${stem} COMMAND ${target})
-    set_tests_properties(${tag}.${stem} PROPERTIES TIMEOUT 120 LABELS unit
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    # The SDL window tests load fontconfig and SDL's video drivers, whose
-    # caches live until exit; leak reports there are about those libraries,
-    # so leak checking (not the other checks) is off for them.
-    if(CANTORIA_SANITIZE AND stem MATCHES "^sdl_")
-      set_tests_properties(${tag}.${stem} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
-    endif()
-  endforeach()
+  set(root ${CANTORIA_INCLUDE_ROOT}/${dir})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC Threads::Threads ${M_DEPS} ${M_LIBS} PRIVATE ${M_PRIVATE_LIBS})
 endfunction()

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 #include "sound/wav_player.h"
 
@@ -21,15 +22,10 @@ using namespace cantoria;
 
 Runtime& runtime() {
   static std::unique_ptr<Runtime> rt = [] {
-    auto r = std::make_unique<Runtime>();
-    platform::PlatformOptions options;
-    options.backends = {"headless"};
-    options.fast_clock = true;
-    std::string error;
-    r->platform = platform::make_platform(options, error);
+    auto r = std::make_unique<Runtime>(platform::make_headless_platform({.fast_clock = true}));
     const std::string ini = "/tmp/cantoria_wav_fuzz_" + std::to_string(::getpid()) + ".ini";
     std::fclose(std::fopen(ini.c_str(), "wb"));
-    r->config_file_override = ini;
+    r->config.file_override = ini;
     console_module_start(*r);
     return r;
   }();
@@ -53,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Runtime& rt = runtime();
-  rt.speech.wav.cut_speech = size > 0 && (data[0] & 1);
-  rt.speech.wav.fast_sound = size > 0 && (data[0] & 2);
+  rt.wav.cut_speech = size > 0 && (data[0] & 1);
+  rt.wav.fast_sound = size > 0 && (data[0] & 2);
   wav_play_image(rt, image.data(), image.size());
   wav_stop(rt);
 

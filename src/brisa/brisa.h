@@ -12,6 +12,7 @@
 #include "brisa/mbrola.h"
 #include "brisa/normaliser.h"
 #include "brisa/prosody.h"
+#include "sound/sound_runtime.h"
 
 namespace cantoria {
 
@@ -31,8 +32,14 @@ struct BrisaState {
   // line tool and the tests put their own here.
   std::function<bool(const uint8_t* image, size_t size)> play_image;
   // How the prosody loader's messages are shown; empty means a console line
-  // that is also spoken.
+  // (the speech layer makes it a spoken one).
   std::function<void(std::string_view message)> show_message;
+};
+
+// The part of the runtime the synthesiser sees: the sound layer and Brisa.
+struct BrisaRuntime : SoundRuntime {
+  using SoundRuntime::SoundRuntime;
+  BrisaState brisa;
 };
 
 }  // namespace cantoria

@@ -7,9 +7,9 @@
 #include "text/cp1252.h"
 #include "config/config.h"
 #include "console/console.h"
+#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "runtime/runtime.h"
-#include "speech/front_end.h"
+#include "brisa/brisa.h"
 #include "sound/wav_player.h"
 
 namespace cantoria {
@@ -53,15 +53,16 @@ void write_header(uint8_t* h, uint32_t data_size) {
   put_le32(h + 40, data_size);
 }
 
-void show(Runtime& rt, std::string_view message) {
+// The speech layer makes these spoken; alone, Brisa writes them on a line.
+void show(BrisaRuntime& rt, std::string_view message) {
   if (rt.brisa.show_message) {
     rt.brisa.show_message(message);
   } else {
-    write_line_and_speak(rt, message);
+    console_write(rt, std::string(message) + "\r\n");
   }
 }
 
-std::string native(Runtime& rt, std::string_view path) { return to_native_path(rt, path); }
+std::string native(BrisaRuntime& rt, std::string_view path) { return to_native_path(rt.config, path); }
 
 bool is_regular_file(const std::string& path) {
   struct stat st {};
@@ -104,7 +105,7 @@ struct FrontEndPiece {
 // one piece's lines at a time; fn(piece, last) gets each in order and
 // returns false to stop.
 template <typename Fn>
-void for_each_piece(Runtime& rt, std::string_view text, bool with_prosody, Fn fn) {
+void for_each_piece(BrisaRuntime& rt, std::string_view text, bool with_prosody, Fn fn) {
   BrisaState& b = rt.brisa;
   const std::string normalised = brisa::normalise_text(b.abbreviations, text);
   const std::vector<brisa::Token> tokens = brisa::make_tokens(b.prosody, normalised);
@@ -124,8 +125,8 @@ void for_each_piece(Runtime& rt, std::string_view text, bool with_prosody, Fn fn
   }
 }
 
-bool key_waiting(Runtime& rt) {
-  if (!rt.platform || !rt.platform->window || !rt.platform->window->created()) return false;
+bool key_waiting(BrisaRuntime& rt) {
+  if (!rt.platform->window->created()) return false;
   return console_key_waiting(rt);
 }
 
@@ -137,7 +138,7 @@ bool is_blank_text(std::string_view text) {
 
 // Collects the synthesiser's audio and hands it to the player.
 struct AudioCollector {
-  Runtime& rt;
+  BrisaRuntime& rt;
   std::vector<uint8_t> image = std::vector<uint8_t>(44 + 2 * kHandOverBytes);
   size_t position = 0;  // bytes of audio after the header
   bool handed_over = false;
@@ -168,10 +169,10 @@ struct AudioCollector {
 
 }  // namespace
 
-std::string resolve_mbrola_database(Runtime& rt, std::string_view name) {
+std::string resolve_mbrola_database(BrisaRuntime& rt, std::string_view name) {
   std::string value;
   const std::string key = "SOFTWARE\\TCTS\\Mbrola\\databases\\" + std::string(name) + "\\";
-  if (read_registry_string(rt, key, value)) {
+  if (read_registry_string(rt.config, key, value)) {
     if (value.empty()) value = "c:\\falaro\\brisatts\\br4";
     return native(rt, value);
   }
@@ -185,7 +186,7 @@ std::string resolve_mbrola_database(Runtime& rt, std::string_view name) {
   return as_path;
 }
 
-bool synth_start(Runtime& rt, std::string_view database, std::string_view rules_path,
+bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view rules_path,
                  std::string_view exceptions_path, std::string_view diphones_path, std::string_view prosody_path,
                  std::string_view abbreviations_path) {
   BrisaState& b = rt.brisa;
@@ -200,7 +201,7 @@ bool synth_start(Runtime& rt, std::string_view database, std::string_view rules_
   return b.started;
 }
 
-bool synth_load_data(Runtime& rt, std::string_view rules_path, std::string_view exceptions_path,
+bool synth_load_data(BrisaRuntime& rt, std::string_view rules_path, std::string_view exceptions_path,
                      std::string_view diphones_path, std::string_view prosody_path,
                      std::string_view abbreviations_path) {
   BrisaState& b = rt.brisa;
@@ -218,12 +219,12 @@ bool synth_load_data(Runtime& rt, std::string_view rules_path, std::string_view 
   return brisa::load_diphones(b.diphones, native(rt, or_default(diphones_path, "portug.dfn")));
 }
 
-void synth_set_factors(Runtime& rt, double pitch_factor, double duration_factor) {
+void synth_set_factors(BrisaRuntime& rt, double pitch_factor, double duration_factor) {
   rt.brisa.pitch_factor = pitch_factor;
   rt.brisa.duration_factor = duration_factor;
 }
 
-std::vector<std::vector<std::string>> synth_phone_lines(Runtime& rt, std::string_view text) {
+std::vector<std::vector<std::string>> synth_phone_lines(BrisaRuntime& rt, std::string_view text) {
   std::vector<std::vector<std::string>> out;
   for_each_piece(rt, text, true, [&out](FrontEndPiece& piece, bool) {
     out.push_back(std::move(piece.mbrola_lines));
@@ -232,7 +233,7 @@ std::vector<std::vector<std::string>> synth_phone_lines(Runtime& rt, std::string
   return out;
 }
 
-std::vector<std::string> synth_transcription(Runtime& rt, std::string_view text) {
+std::vector<std::string> synth_transcription(BrisaRuntime& rt, std::string_view text) {
   std::vector<std::string> out;
   for_each_piece(rt, text, false, [&out](FrontEndPiece& piece, bool) {
     out.insert(out.end(), piece.transcription.begin(), piece.transcription.end());
@@ -241,11 +242,11 @@ std::vector<std::string> synth_transcription(Runtime& rt, std::string_view text)
   return out;
 }
 
-bool synth_speak(Runtime& rt, std::string_view text) {
+bool synth_speak(BrisaRuntime& rt, std::string_view text) {
   if (is_blank_text(text)) return true;
   BrisaState& b = rt.brisa;
 
-  WavPlayerState& player = rt.speech.wav;
+  WavPlayerState& player = rt.wav;
   const bool fast_sound = player.fast_sound, cut_speech = player.cut_speech;
   player.fast_sound = player.cut_speech = false;
 
@@ -296,11 +297,14 @@ bool synth_speak(Runtime& rt, std::string_view text) {
   return result;
 }
 
-bool synth_busy(Runtime& rt) { return wav_busy(rt); }
+double brisa_duration_factor(int speed) { return 0.8 - speed / 15.0; }
+double brisa_pitch_factor(int pitch) { return (pitch + 11) / 11.0; }
 
-void synth_cancel(Runtime& rt) { wav_stop(rt); }
+bool synth_busy(BrisaRuntime& rt) { return wav_busy(rt); }
 
-void synth_stop(Runtime& rt) {
+void synth_cancel(BrisaRuntime& rt) { wav_stop(rt); }
+
+void synth_stop(BrisaRuntime& rt) {
   BrisaState& b = rt.brisa;
   brisa::release_rules(b.rules);
   b.diphones.entries.clear();

@@ -18,7 +18,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+
 
 // Values of one INI file, by upper-cased "SECTION\nKEY" (Windows-1252).
 struct IniData {
@@ -46,6 +46,8 @@ struct ConfigState {
   // Each file is parsed once and parsed again only when it changes on disk.
   std::vector<IniCacheEntry> cache;
   int file_reads = 0;  // how often a file was parsed (for tests)
+  // Native path of a Sonara.ini that replaces the user's (the runner's --config).
+  std::string file_override;
 };
 
 // Longest value of read_config_value; the console and the diphone voice cut
@@ -63,25 +65,25 @@ IniData parse_ini(std::string_view bytes);
 bool ini_lookup(const IniData& data, std::string_view section, std::string_view key, std::string& value);
 
 // The configuration folder, as script text (no trailing separator).
-std::string find_config_dir(Runtime& rt);
+std::string find_config_dir(ConfigState& config);
 // The folder that holds the shipped Sonara.ini (native), or empty.
-std::string system_config_dir(Runtime& rt);
+std::string system_config_dir(ConfigState& config);
 // The folder of the running program (native, no trailing separator).
-std::string program_directory(Runtime& rt);
+std::string program_directory(ConfigState& config);
 // The lookup every module uses. Missing keys give the empty string.
-std::string read_config_value(Runtime& rt, std::string_view section, std::string_view key);
+std::string read_config_value(ConfigState& config, std::string_view section, std::string_view key);
 // A key of the configuration file itself, without shorthands and without the
 // legacy fallback, cut at max_length: for the console and the diphone voice.
-std::string read_config_raw(Runtime& rt, std::string_view section, std::string_view key,
+std::string read_config_raw(ConfigState& config, std::string_view section, std::string_view key,
                             size_t max_length = kConfigShortValue);
 // Signed decimal with optional blanks, sign, "$" or "0x" hexadecimal.
 bool parse_config_number(std::string_view text, int& value);
 // Reads a number; a missing or malformed value gives fallback.
-int read_config_int(Runtime& rt, std::string_view section, std::string_view key, int fallback);
+int read_config_int(ConfigState& config, std::string_view section, std::string_view key, int fallback);
 // There is no registry on Linux: always fails, and every caller takes its
 // fallback.
-bool read_registry_string(Runtime& rt, std::string_view path, std::string& value);
-// Fills rt.config.speed from the SINTETIZADOR keys of speed 1-5.
-void read_speed_settings(Runtime& rt, int speed);
+bool read_registry_string(ConfigState& config, std::string_view path, std::string& value);
+// Fills config.speed from the SINTETIZADOR keys of speed 1-5.
+void read_speed_settings(ConfigState& config, int speed);
 
 }  // namespace cantoria

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -218,14 +218,14 @@ BmpStatus load_bmp_file(const std::string& path, platform::Picture& out) {
 }
 
 namespace {
-platform::Window* created_window(Runtime& rt) {
-  if (!rt.platform || !rt.platform->window || !rt.platform->window->created()) return nullptr;
+platform::Window* created_window(ConsoleRuntime& rt) {
+  if (!rt.platform->window->created()) return nullptr;
   return rt.platform->window.get();
 }
 }  // namespace
 
 // A picture that cannot be loaded leaves the one shown before in place.
-bool console_load_bitmap(Runtime& rt, const std::string& path) {
+bool console_load_bitmap(ConsoleRuntime& rt, const std::string& path) {
   platform::Picture picture;
   if (load_bmp_file(path, picture) != BmpStatus::Ok) return false;
   rt.bitmap.picture = std::move(picture);
@@ -235,7 +235,7 @@ bool console_load_bitmap(Runtime& rt, const std::string& path) {
   return true;
 }
 
-void console_show_bitmap(Runtime& rt, int x, int y) {
+void console_show_bitmap(ConsoleRuntime& rt, int x, int y) {
   if (!rt.bitmap.loaded) return;
   rt.bitmap.x = x;
   rt.bitmap.y = y;
@@ -243,7 +243,7 @@ void console_show_bitmap(Runtime& rt, int x, int y) {
   if (platform::Window* w = created_window(rt)) w->set_overlay(&rt.bitmap.picture, x, y);
 }
 
-void console_remove_bitmap(Runtime& rt) {
+void console_remove_bitmap(ConsoleRuntime& rt) {
   if (!rt.bitmap.loaded) return;
   rt.bitmap = BitmapOverlay{};
   if (platform::Window* w = created_window(rt)) {

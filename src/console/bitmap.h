@@ -17,7 +17,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct ConsoleRuntime;
 
 inline constexpr int kBmpMaxSide = 8192;
 inline constexpr int64_t kBmpMaxPixels = int64_t{16} * 1024 * 1024;

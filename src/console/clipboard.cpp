@@ -5,19 +5,18 @@
 
 #include "console/console.h"
 #include "text/encoding.h"
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
 
 namespace cantoria {
 
-void clipboard_put_text(Runtime& rt, std::string_view text) {
-  if (!rt.platform || !rt.platform->clipboard) return;
+void clipboard_put_text(ConsoleRuntime& rt, std::string_view text) {
   // The text ends at its first zero, as a zero-terminated text does.
   text = text.substr(0, text.find('\0'));
   rt.platform->clipboard->set_text(cp1252_to_utf8(text));
 }
 
-std::string clipboard_get_text(Runtime& rt, int capacity) {
-  if (capacity <= 0 || !rt.platform || !rt.platform->clipboard) return {};
+std::string clipboard_get_text(ConsoleRuntime& rt, int capacity) {
+  if (capacity <= 0) return {};
   std::string utf8;
   if (!rt.platform->clipboard->get_text(utf8)) return {};
   std::string text = utf8_to_cp1252(utf8);

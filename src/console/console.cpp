@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "forms/braille.h"
 #include "config/config.h"
 #include "console/keys.h"
-#include "platform/backends.h"
 #include "text/encoding.h"
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -25,15 +23,10 @@ constexpr platform::Rgb kPalette[16] = {
 // Values the console reads are cut here, as the settings have always been.
 constexpr size_t kSettingLength = 80;
 
-platform::Window* window_of(Runtime& rt) {
-  if (!rt.platform || !rt.platform->window) return nullptr;
-  return rt.platform->window.get();
-}
-
 // The window only while it exists: drawing calls go nowhere before creation.
-platform::Window* live_window(Runtime& rt) {
-  platform::Window* w = window_of(rt);
-  return w != nullptr && w->created() ? w : nullptr;
+platform::Window* live_window(ConsoleRuntime& rt) {
+  platform::Window* w = rt.platform->window.get();
+  return w->created() ? w : nullptr;
 }
 
 int window_width(const ConsoleState& c) {
@@ -46,8 +39,8 @@ size_t cell(const ConsoleState& c, int column, int row) {
   return static_cast<size_t>((c.window_top + row) * kConsoleColumns + c.window_left + column);
 }
 
-std::string setting(Runtime& rt, std::string_view section, std::string_view key) {
-  std::string value = read_config_value(rt, section, key);
+std::string setting(ConsoleRuntime& rt, std::string_view section, std::string_view key) {
+  std::string value = read_config_value(rt.config, section, key);
   if (value.size() > kSettingLength) value.resize(kSettingLength);
   return value;
 }
@@ -56,14 +49,14 @@ bool starts_with_s(const std::string& value) {
   return !value.empty() && (value[0] == 'S' || value[0] == 's');
 }
 
-int setting_number(Runtime& rt, std::string_view section, std::string_view key, int fallback) {
+int setting_number(ConsoleRuntime& rt, std::string_view section, std::string_view key, int fallback) {
   int value;
   return parse_config_number(setting(rt, section, key), value) ? value : fallback;
 }
 
 // TABCORES: palette indexes separated by commas; reading stops at the first
 // entry that is not a number, keeping the entries already read.
-void read_colour_table(Runtime& rt) {
+void read_colour_table(ConsoleRuntime& rt) {
   const std::string text = setting(rt, "VIDEO", "TABCORES");
   if (text.empty()) return;
   size_t start = 0;
@@ -84,7 +77,7 @@ bool maximized_setting(const std::string& value) {
   return value.empty() || !(value[0] == 'N' || value[0] == 'n');
 }
 
-void read_video_settings(Runtime& rt) {
+void read_video_settings(ConsoleRuntime& rt) {
   ConsoleState& c = rt.console;
   read_colour_table(rt);
   c.colours_changeable = !starts_with_s(setting(rt, "VIDEO", "CORESFIXAS"));
@@ -106,7 +99,7 @@ void read_video_settings(Runtime& rt) {
   if (c.font_weight <= 0) c.font_weight = setting_number(rt, "VIDEO", "PESOLETRA", 700);
 }
 
-void send_palette(Runtime& rt, platform::Window& w) {
+void send_palette(ConsoleRuntime& rt, platform::Window& w) {
   platform::Rgb colours[16];
   for (int code = 0; code < 16; ++code) {
     const uint8_t index = rt.console.colour_table[code];
@@ -115,7 +108,7 @@ void send_palette(Runtime& rt, platform::Window& w) {
   w.set_palette(colours);
 }
 
-void draw_cells(Runtime& rt, int row, int begin, int end) {
+void draw_cells(ConsoleRuntime& rt, int row, int begin, int end) {
   if (begin >= end) return;
   if (platform::Window* w = live_window(rt)) {
     const ConsoleState& c = rt.console;
@@ -130,7 +123,7 @@ void fill_row(ConsoleState& c, int row, int from_column) {
   }
 }
 
-void scroll_up(Runtime& rt) {
+void scroll_up(ConsoleRuntime& rt) {
   ConsoleState& c = rt.console;
   for (int row = 0; row + 1 < window_height(c); ++row) {
     std::copy_n(c.chars.begin() + cell(c, 0, row + 1), window_width(c), c.chars.begin() + cell(c, 0, row));
@@ -151,7 +144,7 @@ struct DirtyRange {
   }
 };
 
-void new_line(Runtime& rt, DirtyRange& dirty) {
+void new_line(ConsoleRuntime& rt, DirtyRange& dirty) {
   ConsoleState& c = rt.console;
   draw_cells(rt, c.cursor_row, dirty.begin, dirty.end);
   dirty = DirtyRange{};
@@ -161,28 +154,18 @@ void new_line(Runtime& rt, DirtyRange& dirty) {
   }
 }
 
-void wait_for_event(Runtime& rt, int timeout_ms, bool key_wanted) {
-  platform::Window* w = window_of(rt);
-  if (w == nullptr) return;
-  w->note_key_queue(rt.console.key_count);
-  w->wait(timeout_ms, key_wanted);
+// Once the program is ending nothing waits: every loop that waits for a
+// key or a sound sees `quitting` and returns.
+void wait_for_event(ConsoleRuntime& rt, int timeout_ms, bool key_wanted) {
+  if (rt.quitting) return;
+  rt.platform->input.keys_queued = rt.console.key_count;
+  rt.platform->input.key_wanted = key_wanted;
+  rt.platform->window->wait(timeout_ms);
   pump_all_messages(rt);
 }
 
-// The program waits for a key that will never come (scripted keys ran out,
-// or there is no keyboard at all): end as if the window had been closed.
-[[noreturn]] void end_without_input(Runtime& rt) {
-  if (rt.exit_status != 1) rt.exit_status = 3;
-  console_terminate(rt);
-}
-
-std::unique_ptr<platform::Clock> fallback_clock() {
-  return platform::create_posix_clock();
-}
-
-platform::LocalTime local_time(Runtime& rt) {
-  if (rt.platform && rt.platform->clock) return rt.platform->clock->local_time();
-  return fallback_clock()->local_time();
+platform::LocalTime local_time(ConsoleRuntime& rt) {
+  return rt.platform->clock->local_time();
 }
 
 }  // namespace
@@ -193,12 +176,12 @@ ConsoleState::ConsoleState() {
   std::iota(colour_table.begin(), colour_table.end(), 0);
 }
 
-void console_module_start(Runtime& rt, std::string_view program_path) {
+void console_module_start(ConsoleRuntime& rt, std::string_view program_path) {
   rt.console = ConsoleState{};
   rt.console.title = std::string(program_path.substr(0, 80));
 }
 
-void ensure_console_window(Runtime& rt) {
+void ensure_console_window(ConsoleRuntime& rt) {
   ConsoleState& c = rt.console;
   if (c.created || c.ended) return;
   // Marked first: creation sounds the braille signal, which pumps.
@@ -206,7 +189,8 @@ void ensure_console_window(Runtime& rt) {
   read_video_settings(rt);
   c.chars.fill(' ');
   c.attrs.fill(c.attribute);
-  if (platform::Window* w = window_of(rt)) {
+  {
+    platform::Window* w = rt.platform->window.get();
     w->attach_grid(c.chars.data(), c.attrs.data(), kConsoleColumns, kConsoleRows);
     send_palette(rt, *w);
     platform::WindowSettings settings;
@@ -218,10 +202,11 @@ void ensure_console_window(Runtime& rt) {
     settings.title = c.title;
     if (w->create(settings)) w->repaint_all();
   }
-  set_braille_mode(rt, c.configured_braille_mode);
+  if (rt.braille) rt.braille->set_mode(c.configured_braille_mode);
 }
 
-void console_write(Runtime& rt, std::string_view text) {
+void console_write(ConsoleRuntime& rt, std::string_view text) {
+  if (rt.quitting) return;  // the screen stays as the program left it
   ensure_console_window(rt);
   ConsoleState& c = rt.console;
   DirtyRange dirty;
@@ -263,39 +248,40 @@ void console_write(Runtime& rt, std::string_view text) {
   draw_cells(rt, c.cursor_row, dirty.begin, dirty.end);
 }
 
-void console_write_char(Runtime& rt, char ch) {
+void console_write_char(ConsoleRuntime& rt, char ch) {
   console_write(rt, std::string_view(&ch, 1));
 }
 
-void console_output(Runtime& rt, std::string_view text) {
+void console_output(ConsoleRuntime& rt, std::string_view text) {
   console_write(rt, text);
   console_key_waiting(rt);
 }
 
-bool console_key_waiting(Runtime& rt) {
+bool console_key_waiting(ConsoleRuntime& rt) {
   ensure_console_window(rt);
   pump_all_messages(rt);
   return rt.console.key_count > 0;
 }
 
-uint8_t console_read_key(Runtime& rt) {
+uint8_t console_read_key(ConsoleRuntime& rt) {
   ConsoleState& c = rt.console;
   if (!console_key_waiting(rt)) {
-    if (window_of(rt) == nullptr) end_without_input(rt);
     c.reader_waiting = true;
     console_update_caret(rt);
-    while (!console_key_waiting(rt)) wait_for_event(rt, -1, true);
+    while (!rt.quitting && !console_key_waiting(rt)) wait_for_event(rt, -1, true);
     c.reader_waiting = false;
     console_update_caret(rt);
   }
+  // Escape leaves every form and field while the program ends.
+  if (rt.quitting) return kQuitKey;
   return key_queue_pop(c);
 }
 
-std::string console_read_line(Runtime& rt, int capacity) {
+std::string console_read_line(ConsoleRuntime& rt, int capacity) {
   std::string line;
   for (;;) {
     const uint8_t key = console_read_key(rt);
-    if (key == 13) break;
+    if (key == 13 || rt.quitting) break;
     if (key == 8) {
       if (!line.empty()) {
         line.pop_back();
@@ -312,20 +298,21 @@ std::string console_read_line(Runtime& rt, int capacity) {
   return line;
 }
 
-void console_goto(Runtime& rt, int column, int row) {
+void console_goto(ConsoleRuntime& rt, int column, int row) {
   ConsoleState& c = rt.console;
   c.cursor_column = std::clamp(column, 1, window_width(c)) - 1;
   c.cursor_row = std::clamp(row, 1, window_height(c)) - 1;
 }
 
-int console_column(Runtime& rt) {
+int console_column(ConsoleRuntime& rt) {
   return rt.console.cursor_column + 1;
 }
-int console_row(Runtime& rt) {
+int console_row(ConsoleRuntime& rt) {
   return rt.console.cursor_row + 1;
 }
 
-void console_clear(Runtime& rt) {
+void console_clear(ConsoleRuntime& rt) {
+  if (rt.quitting) return;
   ensure_console_window(rt);
   ConsoleState& c = rt.console;
   for (int row = 0; row < window_height(c); ++row) fill_row(c, row, 0);
@@ -334,42 +321,43 @@ void console_clear(Runtime& rt) {
   if (platform::Window* w = live_window(rt)) w->repaint_all();
 }
 
-void console_clear_to_line_end(Runtime& rt) {
+void console_clear_to_line_end(ConsoleRuntime& rt) {
+  if (rt.quitting) return;
   ensure_console_window(rt);
   ConsoleState& c = rt.console;
   fill_row(c, c.cursor_row, c.cursor_column);
   draw_cells(rt, c.cursor_row, c.cursor_column, window_width(c));
 }
 
-void console_set_foreground(Runtime& rt, int colour) {
+void console_set_foreground(ConsoleRuntime& rt, int colour) {
   ensure_console_window(rt);
   ConsoleState& c = rt.console;
   if (c.colours_changeable) c.attribute = static_cast<uint8_t>((c.attribute & 0xF0) | (colour & 0x0F));
 }
 
-void console_set_background(Runtime& rt, int colour) {
+void console_set_background(ConsoleRuntime& rt, int colour) {
   ensure_console_window(rt);
   ConsoleState& c = rt.console;
   if (c.colours_changeable) c.attribute = static_cast<uint8_t>((c.attribute & 0x0F) | ((colour & 0x0F) << 4));
 }
 
-uint8_t console_attribute(const Runtime& rt) {
+uint8_t console_attribute(const ConsoleRuntime& rt) {
   return rt.console.attribute;
 }
-void console_set_attribute(Runtime& rt, uint8_t attribute) {
+void console_set_attribute(ConsoleRuntime& rt, uint8_t attribute) {
   rt.console.attribute = attribute;
 }
 
-void console_set_title(Runtime& rt, std::string_view title) {
+void console_set_title(ConsoleRuntime& rt, std::string_view title) {
   rt.console.title = std::string(title);
   if (platform::Window* w = live_window(rt)) w->set_title(title);
 }
 
-void console_show(Runtime& rt, int show_state) {
+void console_show(ConsoleRuntime& rt, int show_state) {
   if (platform::Window* w = live_window(rt)) w->show(static_cast<platform::ShowState>(show_state));
 }
 
-void console_dispatch_event(Runtime& rt, const Event& e) {
+void console_dispatch_event(ConsoleRuntime& rt, const Event& e) {
   if (rt.console.detached) return;
   switch (e.type) {
     case EventType::KeyDown:
@@ -386,9 +374,8 @@ void console_dispatch_event(Runtime& rt, const Event& e) {
       if (platform::Window* w = live_window(rt)) w->repaint_all();
       break;
     case EventType::Close:
-      console_terminate(rt);
-    case EventType::InputExhausted:
-      end_without_input(rt);
+      console_quit(rt);
+      break;
     case EventType::AudioBlockDone:
       if (rt.console.wave_done_handler) rt.console.wave_done_handler(e.tag);
       break;
@@ -398,32 +385,30 @@ void console_dispatch_event(Runtime& rt, const Event& e) {
   }
 }
 
-void pump_all_messages(Runtime& rt) {
-  platform::Window* w = window_of(rt);
-  if (w == nullptr) return;
-  w->pump(rt.platform->events);
+void pump_all_messages(ConsoleRuntime& rt) {
+  rt.platform->window->pump(rt.platform->events);
   Event e;
   while (rt.platform->events.pop(e)) console_dispatch_event(rt, e);
 }
 
 // One queue serves the window and the rest of the thread alike.
-void pump_console_messages(Runtime& rt) {
+void pump_console_messages(ConsoleRuntime& rt) {
   pump_all_messages(rt);
 }
 
-void console_wait_event(Runtime& rt, int timeout_ms) {
+void console_wait_event(ConsoleRuntime& rt, int timeout_ms) {
   wait_for_event(rt, timeout_ms, false);
 }
 
-uint64_t console_now_ms(Runtime& rt) {
-  return rt.platform && rt.platform->clock ? rt.platform->clock->now_ms() : 0;
+uint64_t console_now_ms(ConsoleRuntime& rt) {
+  return rt.platform->clock->now_ms();
 }
 
-void delay_pumping(Runtime& rt, uint16_t milliseconds) {
-  if (window_of(rt) != nullptr && milliseconds > 0) {
+void delay_pumping(ConsoleRuntime& rt, uint16_t milliseconds) {
+  if (milliseconds > 0) {
     platform::Clock& clock = *rt.platform->clock;
     const uint64_t deadline = clock.now_ms() + milliseconds;
-    for (uint64_t now = clock.now_ms(); now < deadline; now = clock.now_ms()) {
+    for (uint64_t now = clock.now_ms(); now < deadline && !rt.quitting; now = clock.now_ms()) {
       wait_for_event(rt, static_cast<int>(deadline - now), false);
     }
   }
@@ -431,7 +416,10 @@ void delay_pumping(Runtime& rt, uint16_t milliseconds) {
   pump_console_messages(rt);
 }
 
-void console_terminate(Runtime& rt) {
+void console_quit(ConsoleRuntime& rt) {
+  if (rt.quitting) return;
+  rt.quitting = true;
+  rt.transcript.enabled = false;  // what was heard stays as it was
   ConsoleState& c = rt.console;
   c.ended = true;
   c.key_count = 0;
@@ -442,10 +430,9 @@ void console_terminate(Runtime& rt) {
   c.caret_shown = false;
   c.created = false;
   c.detached = true;
-  terminate_program(rt);
 }
 
-void console_normal_end(Runtime& rt) {
+void console_normal_end(ConsoleRuntime& rt) {
   ConsoleState& c = rt.console;
   if (platform::Window* w = live_window(rt)) w->set_title("Programa terminado");
   c.break_check = false;
@@ -453,27 +440,27 @@ void console_normal_end(Runtime& rt) {
   c.ended = true;
 }
 
-DateParts get_date_parts(Runtime& rt) {
+DateParts get_date_parts(ConsoleRuntime& rt) {
   const platform::LocalTime t = local_time(rt);
   return {t.year, t.month, t.day, t.day_of_week};
 }
 
-TimeParts get_time_parts(Runtime& rt) {
+TimeParts get_time_parts(ConsoleRuntime& rt) {
   const platform::LocalTime t = local_time(rt);
   return {t.hour, t.minute, t.second, t.millisecond / 10};
 }
 
-uint8_t console_char_at(const Runtime& rt, int column, int row) {
+uint8_t console_char_at(const ConsoleRuntime& rt, int column, int row) {
   if (column < 1 || column > kConsoleColumns || row < 1 || row > kConsoleRows) return 0;
   return rt.console.chars[static_cast<size_t>((row - 1) * kConsoleColumns + column - 1)];
 }
 
-uint8_t console_attr_at(const Runtime& rt, int column, int row) {
+uint8_t console_attr_at(const ConsoleRuntime& rt, int column, int row) {
   if (column < 1 || column > kConsoleColumns || row < 1 || row > kConsoleRows) return 0;
   return rt.console.attrs[static_cast<size_t>((row - 1) * kConsoleColumns + column - 1)];
 }
 
-std::string console_screen_text(const Runtime& rt) {
+std::string console_screen_text(const ConsoleRuntime& rt) {
   std::string out;
   for (int row = 0; row < kConsoleRows; ++row) {
     std::string_view line(reinterpret_cast<const char*>(rt.console.chars.data()) + row * kConsoleColumns,

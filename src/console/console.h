@@ -4,8 +4,8 @@
 //
 // The grid lives here, not in the window, so writing, clearing and reading
 // cells work on every backend and without a platform at all (unit tests).
-// Without a platform nothing waits: waits return at once, and a key read
-// with an empty queue ends the program as if the keys had run out.
+// Once the program is ending (console_quit) nothing waits and nothing is
+// drawn: waits return at once and a key read gives kQuitKey.
 #pragma once
 
 #include <array>
@@ -18,11 +18,13 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct ConsoleRuntime;
 
 inline constexpr int kConsoleColumns = 80;
 inline constexpr int kConsoleRows = 25;
 inline constexpr int kKeyQueueSize = 64;
+// What a key read gives once the program is ending: Escape leaves every form.
+inline constexpr uint8_t kQuitKey = 27;
 
 struct ConsoleState {
   ConsoleState();
@@ -69,58 +71,61 @@ struct ConsoleState {
 
 // Module start: defaults, no window. program_path fills the title buffer
 // (at most 80 characters).
-void console_module_start(Runtime& rt, std::string_view program_path = {});
+void console_module_start(ConsoleRuntime& rt, std::string_view program_path = {});
 
 // Creates and shows the window if not yet created: reads the VIDEO and
 // BRAILLE settings, clears the grid in the configured colours, then sets
 // the configured braille mode.
-void ensure_console_window(Runtime& rt);
-void console_write(Runtime& rt, std::string_view text);
-void console_write_char(Runtime& rt, char c);
+void ensure_console_window(ConsoleRuntime& rt);
+void console_write(ConsoleRuntime& rt, std::string_view text);
+void console_write_char(ConsoleRuntime& rt, char c);
 // The program's standard output: console_write, then console_key_waiting
 // so every write also pumps.
-void console_output(Runtime& rt, std::string_view text);
-bool console_key_waiting(Runtime& rt);
-uint8_t console_read_key(Runtime& rt);
+void console_output(ConsoleRuntime& rt, std::string_view text);
+bool console_key_waiting(ConsoleRuntime& rt);
+uint8_t console_read_key(ConsoleRuntime& rt);
 // The plain line reader behind the standard input (capacity 128 there).
 // Returns the bytes read, ending in CR LF.
-std::string console_read_line(Runtime& rt, int capacity = 128);
-void console_goto(Runtime& rt, int column, int row);  // 1-based, clamped
-int console_column(Runtime& rt);                      // 1-based
-int console_row(Runtime& rt);                         // 1-based
-void console_clear(Runtime& rt);
-void console_clear_to_line_end(Runtime& rt);
-void console_set_foreground(Runtime& rt, int colour);
-void console_set_background(Runtime& rt, int colour);
-uint8_t console_attribute(const Runtime& rt);
-void console_set_attribute(Runtime& rt, uint8_t attribute);
-void console_set_title(Runtime& rt, std::string_view title);
-void console_show(Runtime& rt, int show_state);  // platform::ShowState
-void pump_console_messages(Runtime& rt);
-void pump_all_messages(Runtime& rt);
+std::string console_read_line(ConsoleRuntime& rt, int capacity = 128);
+void console_goto(ConsoleRuntime& rt, int column, int row);  // 1-based, clamped
+int console_column(ConsoleRuntime& rt);                      // 1-based
+int console_row(ConsoleRuntime& rt);                         // 1-based
+void console_clear(ConsoleRuntime& rt);
+void console_clear_to_line_end(ConsoleRuntime& rt);
+void console_set_foreground(ConsoleRuntime& rt, int colour);
+void console_set_background(ConsoleRuntime& rt, int colour);
+uint8_t console_attribute(const ConsoleRuntime& rt);
+void console_set_attribute(ConsoleRuntime& rt, uint8_t attribute);
+void console_set_title(ConsoleRuntime& rt, std::string_view title);
+void console_show(ConsoleRuntime& rt, int show_state);  // platform::ShowState
+void pump_console_messages(ConsoleRuntime& rt);
+void pump_all_messages(ConsoleRuntime& rt);
 // Waits the whole time, handling events meanwhile (keys are queued, a
 // closed window ends the program at once), then pumps.
-void delay_pumping(Runtime& rt, uint16_t milliseconds);
+void delay_pumping(ConsoleRuntime& rt, uint16_t milliseconds);
 // Blocks on the event queue until an event arrives or timeout_ms passes
 // (-1: no time-out), then pumps. Every wait loop of the system uses this.
-void console_wait_event(Runtime& rt, int timeout_ms);
-// Milliseconds of the platform's monotonic clock (0 without a platform).
-uint64_t console_now_ms(Runtime& rt);
-[[noreturn]] void console_terminate(Runtime& rt);
+void console_wait_event(ConsoleRuntime& rt, int timeout_ms);
+// Milliseconds of the platform's monotonic clock.
+uint64_t console_now_ms(ConsoleRuntime& rt);
+// The program ends: the window goes, the key queue empties, every wait
+// returns from now on and the run loop stops (see ConsoleRuntime::quitting).
+// Closing the window and Control+Break end the program here.
+void console_quit(ConsoleRuntime& rt);
 // Normal end of the program: title "Programa terminado", break check off,
 // events no longer handled.
-void console_normal_end(Runtime& rt);
+void console_normal_end(ConsoleRuntime& rt);
 
 // Handles one event taken from the platform's queue (keys, focus, close,
 // finished audio blocks). The pumps call it; tests may too.
-void console_dispatch_event(Runtime& rt, const platform::Event& event);
+void console_dispatch_event(ConsoleRuntime& rt, const platform::Event& event);
 
-void clipboard_put_text(Runtime& rt, std::string_view text);  // Windows-1252
-std::string clipboard_get_text(Runtime& rt, int capacity);
+void clipboard_put_text(ConsoleRuntime& rt, std::string_view text);  // Windows-1252
+std::string clipboard_get_text(ConsoleRuntime& rt, int capacity);
 
-bool console_load_bitmap(Runtime& rt, const std::string& path);
-void console_show_bitmap(Runtime& rt, int x, int y);
-void console_remove_bitmap(Runtime& rt);
+bool console_load_bitmap(ConsoleRuntime& rt, const std::string& path);
+void console_show_bitmap(ConsoleRuntime& rt, int x, int y);
+void console_remove_bitmap(ConsoleRuntime& rt);
 
 struct DateParts {
   int year, month, day, day_of_week;
@@ -128,14 +133,14 @@ struct DateParts {
 struct TimeParts {
   int hour, minute, second, hundredths;
 };
-DateParts get_date_parts(Runtime& rt);
-TimeParts get_time_parts(Runtime& rt);
+DateParts get_date_parts(ConsoleRuntime& rt);
+TimeParts get_time_parts(ConsoleRuntime& rt);
 
 // Characters and attributes of the grid, for the screen review and tests.
 // Outside the grid both give 0.
-uint8_t console_char_at(const Runtime& rt, int column, int row);  // 1-based
-uint8_t console_attr_at(const Runtime& rt, int column, int row);
+uint8_t console_char_at(const ConsoleRuntime& rt, int column, int row);  // 1-based
+uint8_t console_attr_at(const ConsoleRuntime& rt, int column, int row);
 // The grid as 25 UTF-8 lines without trailing blanks (the runner's --screen).
-std::string console_screen_text(const Runtime& rt);
+std::string console_screen_text(const ConsoleRuntime& rt);
 
 }  // namespace cantoria

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "forms/braille.h"
 #include "console/console.h"
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -54,23 +53,30 @@ void push_bytes(ConsoleState& c, uint8_t a) {
   key_queue_push(c, &a, 1);
 }
 
+int braille_mode(const ConsoleRuntime& rt) {
+  return rt.braille ? rt.braille->mode() : 0;
+}
+
 void push_extended(ConsoleState& c, uint8_t code) {
   const uint8_t bytes[2] = {0, code};
   key_queue_push(c, bytes, 2);
 }
 
-void handle_key_down(Runtime& rt, const Event& e) {
+void handle_key_down(ConsoleRuntime& rt, const Event& e) {
   ConsoleState& c = rt.console;
   if (!reaches_console(e)) return;
-  if (e.vk == vk::kCancel && c.break_check) console_terminate(rt);
+  if (e.vk == vk::kCancel && c.break_check) {
+    console_quit(rt);
+    return;
+  }
 
   if (held(e, platform::kModAlt)) {
     if (held(e, platform::kModControl) && e.vk == vk::kF12) {
-      set_braille_mode(rt, 0);
+      if (rt.braille) rt.braille->set_mode(0);
       return;
     }
     if (held(e, platform::kModControl) && e.vk == vk::kF11) {
-      set_braille_mode(rt, braille_mode(rt) + 1);  // 3 counts as 1: the modes cycle 1, 2, 1
+      if (rt.braille) rt.braille->set_mode(braille_mode(rt) + 1);  // 3 counts as 1: the modes cycle 1, 2, 1
       return;
     }
     if (const uint8_t code = alt_key_code(e.vk)) {
@@ -79,14 +85,14 @@ void handle_key_down(Runtime& rt, const Event& e) {
     }
   }
 
-  if (!held(e, platform::kModControl) && braille_mode(rt) != 0 && braille_key_event(rt, e)) return;
+  if (!held(e, platform::kModControl) && braille_mode(rt) != 0 && rt.braille->key_event(e)) return;
 
   const uint8_t code = extended_key_code(e.vk, held(e, platform::kModControl), held(e, platform::kModShift));
   if (code != 0) push_extended(c, code);
   // Other keys queue nothing here: their characters come as Char events.
 }
 
-void handle_char(Runtime& rt, const Event& e) {
+void handle_char(ConsoleRuntime& rt, const Event& e) {
   ConsoleState& c = rt.console;
   // Alt without Control makes a system character (menu access), not input.
   if (held(e, platform::kModAlt) && !held(e, platform::kModControl)) return;
@@ -109,7 +115,7 @@ bool swallowed(ConsoleState& c) {
   return true;
 }
 
-void handle_mouse_button(Runtime& rt, const Event& e) {
+void handle_mouse_button(ConsoleRuntime& rt, const Event& e) {
   ConsoleState& c = rt.console;
   if (swallowed(c)) return;
   switch (e.button) {
@@ -127,22 +133,20 @@ void handle_mouse_button(Runtime& rt, const Event& e) {
   }
 }
 
-void handle_wheel(Runtime& rt, const Event& e) {
+void handle_wheel(ConsoleRuntime& rt, const Event& e) {
   if (e.wheel == 0) return;
   ConsoleState& c = rt.console;
   if (swallowed(c)) return;
   push_extended(c, e.wheel > 0 ? 72 : 80);  // as Up or Down
 }
 
-void update_caret(Runtime& rt) {
+void update_caret(ConsoleRuntime& rt) {
   ConsoleState& c = rt.console;
   const bool visible = c.reader_waiting && c.focused;
   if (visible == c.caret_shown) return;
   c.caret_shown = visible;
-  if (rt.platform && rt.platform->window) {
-    const int column = std::min(c.window_left + c.cursor_column, c.window_right);
-    rt.platform->window->set_caret(visible, column, c.window_top + c.cursor_row);
-  }
+  const int column = std::min(c.window_left + c.cursor_column, c.window_right);
+  rt.platform->window->set_caret(visible, column, c.window_top + c.cursor_row);
 }
 
 }  // namespace
@@ -177,7 +181,7 @@ uint8_t alt_key_code(uint16_t key) {
   return 0;
 }
 
-void console_handle_input(Runtime& rt, const Event& e) {
+void console_handle_input(ConsoleRuntime& rt, const Event& e) {
   ConsoleState& c = rt.console;
   switch (e.type) {
     case EventType::KeyDown:
@@ -185,7 +189,7 @@ void console_handle_input(Runtime& rt, const Event& e) {
       break;
     case EventType::KeyUp:
       // The braille logic ends a chord on key-up and resets its prefixes.
-      if (braille_mode(rt) != 0) braille_key_event(rt, e);
+      if (braille_mode(rt) != 0) rt.braille->key_event(e);
       break;
     case EventType::Char:
       handle_char(rt, e);
@@ -211,7 +215,7 @@ void console_handle_input(Runtime& rt, const Event& e) {
   }
 }
 
-void console_update_caret(Runtime& rt) {
+void console_update_caret(ConsoleRuntime& rt) {
   update_caret(rt);
 }
 

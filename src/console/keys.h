@@ -9,7 +9,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct ConsoleRuntime;
 struct ConsoleState;
 
 // Queues a whole key or nothing: false when the queue lacks room for all of it.
@@ -24,8 +24,8 @@ uint8_t extended_key_code(uint16_t vk, bool control, bool shift);
 uint8_t alt_key_code(uint16_t vk);
 
 // Handles a key, character, mouse or focus event of the window.
-void console_handle_input(Runtime& rt, const platform::Event& event);
+void console_handle_input(ConsoleRuntime& rt, const platform::Event& event);
 // Shows the caret while a reader waits and the window has the focus.
-void console_update_caret(Runtime& rt);
+void console_update_caret(ConsoleRuntime& rt);
 
 }  // namespace cantoria

@@ -6,7 +6,7 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "runtime/runtime.h"
+#include "forms/forms_runtime.h"
 #include "speech/front_end.h"
 #include "sound/wav_player.h"
 
@@ -89,7 +89,7 @@ std::optional<uint8_t> apply_prefix_rules(BrailleState& b, uint8_t c) {
   return c;
 }
 
-void sound_signal(Runtime& rt, int frequency) {
+void sound_signal(FormsRuntime& rt, int frequency) {
   tone_start(rt, frequency);
   delay_pumping(rt, kSignalMs);
   tone_stop(rt);
@@ -122,19 +122,19 @@ std::optional<uint8_t> braille_complete_chord(BrailleState& b, uint8_t chord) {
   return static_cast<uint8_t>(braille_table[chord - kSpaceBit] & kControlMask);
 }
 
-int braille_mode(const Runtime& rt) {
+int braille_mode(const FormsRuntime& rt) {
   return rt.forms.braille.mode;
 }
 
 // The mode is stored before its signal sounds, so chords typed while the
 // signal plays already count in the new mode.
-void set_braille_mode(Runtime& rt, int mode) {
+void set_braille_mode(FormsRuntime& rt, int mode) {
   BrailleState& b = rt.forms.braille;
   if (mode > 2) mode = 1;
   if (mode < 0) mode = 0;
   // Chords end on key-up: without key-up events (a terminal) letters could
   // not be typed at all, so the mode stays off and the user is told.
-  if (mode != 0 && rt.platform && !rt.platform->caps.key_up) {
+  if (mode != 0 && !rt.platform->caps.key_up) {
     speak(rt, "Digitação braile indisponível: este terminal não informa quando a tecla é solta");
     mode = 0;
   }
@@ -151,7 +151,7 @@ void set_braille_mode(Runtime& rt, int mode) {
   }
 }
 
-bool braille_key_event(Runtime& rt, const platform::Event& event) {
+bool braille_key_event(FormsRuntime& rt, const platform::Event& event) {
   BrailleState& b = rt.forms.braille;
   if (b.mode == 0) return false;
   const bool control = (event.mods & platform::kModControl) != 0;
@@ -200,13 +200,12 @@ std::vector<uint8_t> make_tone_image(int frequency) {
   return image;
 }
 
-void tone_start(Runtime& rt, int frequency) {
+void tone_start(FormsRuntime& rt, int frequency) {
   tone_stop(rt);
   transcript_add(rt.transcript, "signal", std::to_string(frequency));
-  if (!rt.platform || !rt.platform->audio) return;
   const std::vector<uint8_t> image = make_tone_image(frequency);
   if (image.size() <= kWavHeaderSize) return;
-  const std::string device = read_config_value(rt, "TRADUTOR", "SAIDADEAUDIO");
+  const std::string device = read_config_value(rt.config, "TRADUTOR", "SAIDADEAUDIO");
   std::shared_ptr<platform::AudioStream> stream = rt.platform->audio->open(platform::AudioFormat{}, device);
   if (!stream) return;
   const uint8_t* samples = image.data() + kWavHeaderSize;
@@ -215,7 +214,7 @@ void tone_start(Runtime& rt, int frequency) {
   rt.forms.braille.tone = std::move(stream);
 }
 
-void tone_stop(Runtime& rt) {
+void tone_stop(FormsRuntime& rt) {
   if (!rt.forms.braille.tone) return;
   rt.forms.braille.tone->reset();
   rt.forms.braille.tone.reset();

@@ -14,7 +14,7 @@
 #include "interpreter/scanner.h"
 #include "text/encoding.h"
 #include "platform/events.h"
-#include "runtime/runtime.h"
+#include "forms/forms_runtime.h"
 #include "speech/front_end.h"
 #include "speech/numbers.h"
 
@@ -64,7 +64,7 @@ std::string trim_right(std::string text) {
 enum class KeyKind { Printable, Paste, UnassignedControl, Other };
 
 struct Field {
-  Runtime& rt;
+  FormsRuntime& rt;
   std::string buf;  // exactly max_length characters
   std::string initial;
   int column, row, max_length, width;
@@ -459,7 +459,7 @@ int fit_width(int column, int row, int width) {
 
 }  // namespace
 
-uint8_t edit_line(Runtime& rt, std::string& text, int column, int row, int max_length, int width,
+uint8_t edit_line(FormsRuntime& rt, std::string& text, int column, int row, int max_length, int width,
                   bool editable) {
   max_length = std::clamp(max_length, 1, kLineInputMaxLength);
   column = std::clamp(column, 1, kColumns);
@@ -473,6 +473,10 @@ uint8_t edit_line(Runtime& rt, std::string& text, int column, int row, int max_l
   for (;;) {
     f.draw();
     uint8_t key = console_read_key(rt);
+    if (rt.quitting) {
+      ending = kEndEscape;
+      break;
+    }
     stop_speech(rt);
     const uint8_t modifiers = modifiers_held(rt);
     const bool shift = (modifiers & platform::kModShift) != 0;
@@ -514,14 +518,14 @@ uint8_t edit_line(Runtime& rt, std::string& text, int column, int row, int max_l
   return ending;
 }
 
-uint8_t edit_line_to_edge(Runtime& rt, std::string& text, int column, int row, int max_length,
+uint8_t edit_line_to_edge(FormsRuntime& rt, std::string& text, int column, int row, int max_length,
                           bool editable) {
   // The cursor may stand just past the field, so the field stops one column
   // short of the right edge.
   return edit_line(rt, text, column, row, max_length, kColumns - 1 - column, editable);
 }
 
-void read_line_spoken(Runtime& rt, std::string& text) {
+void read_line_spoken(FormsRuntime& rt, std::string& text) {
   text.clear();
   const int column = console_column(rt), row = console_row(rt);
   if (edit_line_to_edge(rt, text, column, row, 255, true) == kEndEscape) {
@@ -535,11 +539,11 @@ void read_line_spoken(Runtime& rt, std::string& text) {
 
 // Without a battery the report says so; on battery the charge is told and
 // then that the mains are off.
-void speak_power_status(Runtime& rt) {
+void speak_power_status(FormsRuntime& rt) {
   int percent = -1;
   bool on_mains = true;
   const bool known =
-      rt.platform && rt.platform->system && rt.platform->system->power_status(percent, on_mains);
+      rt.platform->system->power_status(percent, on_mains);
   if (!known || percent < 0)
     play_message(rt, "_SEMBAT");
   else
@@ -550,11 +554,11 @@ void speak_power_status(Runtime& rt) {
 // Web addresses go to the configured browser; programs run as themselves;
 // other documents go to the program configured for their extension, or to
 // the desktop's own choice when none is.
-void open_address(Runtime& rt, std::string_view text) {
+void open_address(FormsRuntime& rt, std::string_view text) {
   const std::string upper = to_upper(text);
   std::string program, parameter;
   if (upper.starts_with("HTTP://") || upper.starts_with("HTTPS://") || upper.starts_with("WWW.")) {
-    program = read_config_value(rt, "SONARA", "PROG.HTM");
+    program = read_config_value(rt.config, "SONARA", "PROG.HTM");
     parameter = text;
   } else {
     const size_t dot = upper.find('.');
@@ -566,7 +570,7 @@ void open_address(Runtime& rt, std::string_view text) {
       const std::string here = utf8_to_cp1252(std::filesystem::current_path(error).string());
       program = absolute ? std::string(text) : here + "\\" + std::string(text);
     } else {
-      program = read_config_value(rt, "SONARA", "PROG." + extension);
+      program = read_config_value(rt.config, "SONARA", "PROG." + extension);
       parameter = text;
     }
   }

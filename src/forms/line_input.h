@@ -8,12 +8,12 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct FormsRuntime;
 
 // Opens a program with a parameter the way the desktop's "open" verb does
 // (an empty parameter: none). Filled in by the programs module; while it is
 // absent, open_address tells the user that opening is not available.
-using ShellOpenHook = bool (*)(Runtime& rt, const std::string& program, const std::string& parameter);
+using ShellOpenHook = bool (*)(FormsRuntime& rt, const std::string& program, const std::string& parameter);
 
 struct LineInputState {
   // Shared by every input of the run. F4 toggles the echo; nothing changes
@@ -38,17 +38,17 @@ inline constexpr uint8_t kEndControlB = 2;
 // Edits `text` in a field at (column, row), 1-based console position, of at
 // most max_length characters of which width are visible. Returns the ending
 // key; `text` holds the result without trailing blanks.
-uint8_t edit_line(Runtime& rt, std::string& text, int column, int row, int max_length, int width,
+uint8_t edit_line(FormsRuntime& rt, std::string& text, int column, int row, int max_length, int width,
                   bool editable);
 // edit_line with the width reaching the right edge of the console.
-uint8_t edit_line_to_edge(Runtime& rt, std::string& text, int column, int row, int max_length, bool editable);
+uint8_t edit_line_to_edge(FormsRuntime& rt, std::string& text, int column, int row, int max_length, bool editable);
 // The LE input at the console cursor (255 characters). Escape blanks what was
 // typed and gives an empty text. Ends the console line in every case.
-void read_line_spoken(Runtime& rt, std::string& text);
+void read_line_spoken(FormsRuntime& rt, std::string& text);
 
 // Battery and mains report, spoken.
-void speak_power_status(Runtime& rt);
+void speak_power_status(FormsRuntime& rt);
 // Opens a web address, document or program named by the text.
-void open_address(Runtime& rt, std::string_view text);
+void open_address(FormsRuntime& rt, std::string_view text);
 
 }  // namespace cantoria

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "runtime/runtime.h"
+#include "forms/forms_runtime.h"
 
 namespace cantoria {
 
@@ -22,19 +22,19 @@ constexpr platform::Rgb kPalette[16] = {
     {255, 128, 128}, {255, 128, 255}, {255, 255, 0}, {255, 255, 255},
 };
 
-platform::Rgb colour_rgb(const Runtime& rt, int code) {
+platform::Rgb colour_rgb(const FormsRuntime& rt, int code) {
   const uint8_t index = rt.console.colour_table[code & 15];
   return index < 16 ? kPalette[index] : platform::Rgb{};
 }
 
-platform::Window* band_window(Runtime& rt) {
-  if (rt.forms.magnifier.zoom == 0 || !rt.platform || !rt.platform->window) return nullptr;
+platform::Window* band_window(FormsRuntime& rt) {
+  if (rt.forms.magnifier.zoom == 0) return nullptr;
   return rt.platform->window.get();
 }
 
 }  // namespace
 
-void magnifier_startup(Runtime& rt, int zoom, int text_colour, int background_colour, int cursor_colour) {
+void magnifier_startup(FormsRuntime& rt, int zoom, int text_colour, int background_colour, int cursor_colour) {
   MagnifierState& m = rt.forms.magnifier;
   m.zoom = std::clamp(zoom, 0, kMaxZoom);
   m.text_colour = text_colour & 15;
@@ -65,7 +65,7 @@ MagnifierView magnifier_view(int& start, int zoom, std::string_view text, int po
   return view;
 }
 
-void magnifier_draw(Runtime& rt, std::string_view text, int position) {
+void magnifier_draw(FormsRuntime& rt, std::string_view text, int position) {
   platform::Window* window = band_window(rt);
   if (!window) return;
   MagnifierState& m = rt.forms.magnifier;
@@ -80,7 +80,7 @@ void magnifier_draw(Runtime& rt, std::string_view text, int position) {
   window->set_magnifier_band(&band);
 }
 
-void magnifier_erase(Runtime& rt) {
+void magnifier_erase(FormsRuntime& rt) {
   if (platform::Window* window = band_window(rt)) window->set_magnifier_band(nullptr);
 }
 

@@ -9,7 +9,7 @@
 #include "forms/magnifier.h"
 #include "forms/review.h"
 #include "platform/events.h"
-#include "runtime/runtime.h"
+#include "forms/forms_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -46,7 +46,7 @@ std::string row_text(const MenuState& m, int index) {
   return text;
 }
 
-void draw(Runtime& rt, int normal_colour, bool speaking) {
+void draw(FormsRuntime& rt, int normal_colour, bool speaking) {
   const MenuState& m = rt.forms.menu;
   for (int r = 0; r < visible_rows(m); ++r) {
     const int index = m.first_visible + r;
@@ -106,7 +106,7 @@ bool ends_choice(uint8_t code) {
 
 }  // namespace
 
-void menu_create(Runtime& rt, int left, int top, int right, int bottom) {
+void menu_create(FormsRuntime& rt, int left, int top, int right, int bottom) {
   MenuState& m = rt.forms.menu;
   m = MenuState{};
   m.exists = true;
@@ -116,7 +116,7 @@ void menu_create(Runtime& rt, int left, int top, int right, int bottom) {
   m.bottom = std::clamp(bottom, m.top, 25);
 }
 
-bool menu_add(Runtime& rt, std::string_view text) {
+bool menu_add(FormsRuntime& rt, std::string_view text) {
   MenuState& m = rt.forms.menu;
   if (count(m) >= kMenuMaxItems) return false;
   m.items.emplace_back(text);
@@ -124,7 +124,7 @@ bool menu_add(Runtime& rt, std::string_view text) {
   return true;
 }
 
-MenuChoice menu_run(Runtime& rt, int start, bool speak_first) {
+MenuChoice menu_run(FormsRuntime& rt, int start, bool speak_first) {
   MenuState& m = rt.forms.menu;
   const uint8_t saved_attribute = console_attribute(rt);
   const int normal_colour = saved_attribute & 15;
@@ -191,18 +191,18 @@ MenuChoice menu_run(Runtime& rt, int start, bool speak_first) {
   return choice;
 }
 
-std::string menu_item(const Runtime& rt, int number, int* mark) {
+std::string menu_item(const FormsRuntime& rt, int number, int* mark) {
   const MenuState& m = rt.forms.menu;
   const bool valid = is_item(m, number - 1);
   if (mark) *mark = valid ? m.marks[number - 1] : 0;
   return valid ? m.items[number - 1] : std::string();
 }
 
-int menu_item_count(const Runtime& rt) {
+int menu_item_count(const FormsRuntime& rt) {
   return count(rt.forms.menu);
 }
 
-void menu_clear_area(Runtime& rt) {
+void menu_clear_area(FormsRuntime& rt) {
   const MenuState& m = rt.forms.menu;
   const std::string blanks(item_width(m), ' ');
   for (int r = m.top; r <= m.bottom; ++r) {
@@ -212,7 +212,7 @@ void menu_clear_area(Runtime& rt) {
   console_goto(rt, m.left, m.top);
 }
 
-void menu_free(Runtime& rt) {
+void menu_free(FormsRuntime& rt) {
   MenuState& m = rt.forms.menu;
   const int start_item = m.start_item;
   m = MenuState{};

@@ -9,16 +9,16 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct FormsRuntime;
 
 // The size of the mark table: no menu holds more items.
 inline constexpr int kMenuMaxItems = 59800;
 
 // Starts a new, empty menu in the area (1-based, inclusive; kept inside the
 // grid).
-void menu_create(Runtime& rt, int left, int top, int right, int bottom);
+void menu_create(FormsRuntime& rt, int left, int top, int right, int bottom);
 // Appends an unmarked item; false (and nothing added) when the menu is full.
-bool menu_add(Runtime& rt, std::string_view text);
+bool menu_add(FormsRuntime& rt, std::string_view text);
 
 struct MenuChoice {
   int number = 0;        // 1-based; 0 above the first item, count + 1 below the last
@@ -28,13 +28,13 @@ struct MenuChoice {
 };
 // Runs the selection from item `start` (1-based; 0 or less: before the
 // first item). speak_first: speak the item at once.
-MenuChoice menu_run(Runtime& rt, int start, bool speak_first);
+MenuChoice menu_run(FormsRuntime& rt, int start, bool speak_first);
 
 // Item text and mark by 1-based number; an invalid number gives "" and 0.
-std::string menu_item(const Runtime& rt, int number, int* mark = nullptr);
-int menu_item_count(const Runtime& rt);
+std::string menu_item(const FormsRuntime& rt, int number, int* mark = nullptr);
+int menu_item_count(const FormsRuntime& rt);
 // Blanks over the whole area, cursor to its top-left corner.
-void menu_clear_area(Runtime& rt);
-void menu_free(Runtime& rt);
+void menu_clear_area(FormsRuntime& rt);
+void menu_free(FormsRuntime& rt);
 
 }  // namespace cantoria

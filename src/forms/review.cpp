@@ -10,7 +10,7 @@
 #include "console/key_codes.h"
 #include "forms/magnifier.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "forms/forms_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -57,7 +57,7 @@ bool ends_colour_run(uint8_t c) {
 }
 
 struct Review {
-  Runtime& rt;
+  FormsRuntime& rt;
   int row = 1;     // 1-25
   int column = 1;  // 1-81; 81 is just past the last column
 
@@ -462,12 +462,11 @@ bool Review::handle_char(uint8_t key) {
 
 }  // namespace
 
-uint8_t modifiers_held(Runtime& rt) {
-  if (!rt.platform || !rt.platform->window) return 0;
+uint8_t modifiers_held(FormsRuntime& rt) {
   return rt.platform->window->modifiers_now();
 }
 
-std::string review_screen_copy(const Runtime& rt) {
+std::string review_screen_copy(const FormsRuntime& rt) {
   std::string text;
   text.reserve(kRows * (kColumns + 2));
   for (int r = 1; r <= kRows; ++r) {
@@ -477,7 +476,7 @@ std::string review_screen_copy(const Runtime& rt) {
   return text;
 }
 
-void review_screen(Runtime& rt) {
+void review_screen(FormsRuntime& rt) {
   Review review{rt};
   warning_tone(rt);
   review.column = std::clamp(console_column(rt), 1, kColumns + 1);

@@ -9,17 +9,17 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct FormsRuntime;
 
 // Runs the review until Escape; the console cursor is back where it was.
-void review_screen(Runtime& rt);
+void review_screen(FormsRuntime& rt);
 
 // The whole grid as 25 lines of 80 characters, each ending in CR LF: what
 // Control+C puts on the clipboard.
-std::string review_screen_copy(const Runtime& rt);
+std::string review_screen_copy(const FormsRuntime& rt);
 
 // Modifier bits (platform::Modifier) held as the window reports them now;
 // the forms tell Control+Alt+F9 from Control+F9 and Shift-selections by it.
-uint8_t modifiers_held(Runtime& rt);
+uint8_t modifiers_held(FormsRuntime& rt);
 
 }  // namespace cantoria

@@ -7,13 +7,13 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct FormsRuntime;
 
 // Library module start: flags and the legacy lookup on.
-void library_module_start(Runtime& rt);
-// speed 0: from the configuration. Ends the program when the diphone voice
-// cannot be loaded.
-void library_startup(Runtime& rt, int speed, std::string_view message_dir);
-void library_shutdown(Runtime& rt);
+void library_module_start(FormsRuntime& rt);
+// speed 0: from the configuration. Ends the program (console_quit) when the
+// diphone voice cannot be loaded.
+void library_startup(FormsRuntime& rt, int speed, std::string_view message_dir);
+void library_shutdown(FormsRuntime& rt);
 
 }  // namespace cantoria

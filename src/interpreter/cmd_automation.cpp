@@ -3,13 +3,13 @@
 
 namespace cantoria {
 
-bool cmd_digita(Runtime& rt, std::string_view) { return command_not_available(rt, "DIGITA"); }
-bool cmd_aciona(Runtime& rt, std::string_view) { return command_not_available(rt, "ACIONA"); }
-bool cmd_clica(Runtime& rt, std::string_view) { return command_not_available(rt, "CLICA"); }
-bool cmd_captura(Runtime& rt, std::string_view) { return command_not_available(rt, "CAPTURA"); }
-bool cmd_transfere(Runtime& rt, std::string_view) { return command_not_available(rt, "TRANSFERE"); }
-bool cmd_janela(Runtime& rt, std::string_view) { return command_not_available(rt, "JANELA"); }
-bool cmd_msaa(Runtime& rt, std::string_view) { return command_not_available(rt, "MSAA"); }
-bool cmd_sensor(Runtime& rt, std::string_view) { return command_not_available(rt, "SENSOR"); }
+bool cmd_digita(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "DIGITA"); }
+bool cmd_aciona(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "ACIONA"); }
+bool cmd_clica(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "CLICA"); }
+bool cmd_captura(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "CAPTURA"); }
+bool cmd_transfere(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "TRANSFERE"); }
+bool cmd_janela(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "JANELA"); }
+bool cmd_msaa(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "MSAA"); }
+bool cmd_sensor(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "SENSOR"); }
 
 }  // namespace cantoria

@@ -8,7 +8,7 @@
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 #include "speech/numbers.h"
 
@@ -24,7 +24,7 @@ bool starts_with_keyword(std::string_view text, std::string_view keyword) {
   return text.size() >= keyword.size() && to_upper(text.substr(0, keyword.size())) == keyword;
 }
 
-bool fail_with(Runtime& rt, std::string_view message) {
+bool fail_with(InterpreterRuntime& rt, std::string_view message) {
   write_line_and_speak(rt, message);
   return false;
 }
@@ -34,13 +34,12 @@ std::string without_line_end(std::string line) {
   return line;
 }
 
-uint8_t modifiers_now(Runtime& rt) {
-  if (!rt.platform || !rt.platform->window) return 0;
+uint8_t modifiers_now(InterpreterRuntime& rt) {
   return rt.platform->window->modifiers_now() & 7;
 }
 
 // One key as a script value. An extended key's second byte is read silently.
-std::string read_key_value(Runtime& rt, bool silent, bool with_prefix) {
+std::string read_key_value(InterpreterRuntime& rt, bool silent, bool with_prefix) {
   const uint8_t code = silent ? console_read_key(rt) : read_key_and_say(rt);
   const uint8_t modifiers = with_prefix ? modifiers_now(rt) : 0;
   if (code == 0) return key_text(console_read_key(rt), true, with_prefix, modifiers);
@@ -49,31 +48,23 @@ std::string read_key_value(Runtime& rt, bool silent, bool with_prefix) {
 
 // Waits the whole time, pumping all along so the window stays responsive;
 // keys typed meanwhile stay queued for the next reader.
-void wait_milliseconds(Runtime& rt, long long milliseconds) {
+void wait_milliseconds(InterpreterRuntime& rt, long long milliseconds) {
   if (milliseconds <= 0) return;
-  if (!rt.platform || !rt.platform->clock) {
-    while (milliseconds > 0) {
-      const auto slice = uint16_t(std::min<long long>(milliseconds, 65535));
-      delay_pumping(rt, slice);
-      milliseconds -= slice;
-    }
-    return;
-  }
   platform::Clock& clock = *rt.platform->clock;
   const uint64_t deadline = clock.now_ms() + uint64_t(milliseconds);
-  for (uint64_t now = clock.now_ms(); now < deadline; now = clock.now_ms()) {
+  for (uint64_t now = clock.now_ms(); now < deadline && !rt.quitting; now = clock.now_ms()) {
     console_wait_event(rt, int(std::min<uint64_t>(deadline - now, 100)));
   }
 }
 
-bool read_one_value(Runtime& rt, std::string_view args, std::string& value) {
+bool read_one_value(InterpreterRuntime& rt, std::string_view args, std::string& value) {
   std::string_view rest = args;
   return read_value(rt, rest, value);
 }
 
 enum class LineForm { Spoken, Silent, Hidden, Edit, File };
 
-bool le_mouse(Runtime& rt, std::string_view rest) {
+bool le_mouse(InterpreterRuntime& rt, std::string_view rest) {
   read_keyword(rest, "TELA");
   VarSlot x = 0, y = 0;
   if (!read_variable(rt, rest, x) || !read_variable(rt, rest, y) || !trim(rest).empty()) return false;
@@ -82,7 +73,7 @@ bool le_mouse(Runtime& rt, std::string_view rest) {
 
 }  // namespace
 
-bool cmd_le(Runtime& rt, std::string_view args) {
+bool cmd_le(InterpreterRuntime& rt, std::string_view args) {
   rt.interp.check_status = 0;
   std::string_view rest = trim(args);
   if (rest.empty()) {
@@ -175,7 +166,7 @@ bool cmd_le(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_tela(Runtime& rt, std::string_view args) {
+bool cmd_tela(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = trim(args);
   if (rest.empty()) return false;
   std::string what = to_upper(rest);
@@ -207,7 +198,7 @@ bool cmd_tela(Runtime& rt, std::string_view args) {
 
 namespace {
 
-bool set_colour(Runtime& rt, std::string_view args, bool foreground) {
+bool set_colour(InterpreterRuntime& rt, std::string_view args, bool foreground) {
   std::string value;
   int32_t code = 0;
   if (!read_one_value(rt, args, value) || !to_integer(trim(value), code)) return false;
@@ -221,14 +212,14 @@ bool set_colour(Runtime& rt, std::string_view args, bool foreground) {
 
 }  // namespace
 
-bool cmd_cor(Runtime& rt, std::string_view args) {
+bool cmd_cor(InterpreterRuntime& rt, std::string_view args) {
   return set_colour(rt, args, true);
 }
-bool cmd_fundo(Runtime& rt, std::string_view args) {
+bool cmd_fundo(InterpreterRuntime& rt, std::string_view args) {
   return set_colour(rt, args, false);
 }
 
-bool cmd_bipa(Runtime& rt, std::string_view args) {
+bool cmd_bipa(InterpreterRuntime& rt, std::string_view args) {
   std::string value = "0";
   if (!trim(args).empty() && !read_one_value(rt, args, value)) return false;
   if (value == "1") {
@@ -239,7 +230,7 @@ bool cmd_bipa(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_soletra(Runtime& rt, std::string_view args) {
+bool cmd_soletra(InterpreterRuntime& rt, std::string_view args) {
   std::string value;
   if (trim(args).empty() || !read_one_value(rt, args, value)) return false;
   spell(rt, value);
@@ -248,7 +239,7 @@ bool cmd_soletra(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_falahora(Runtime& rt, std::string_view args) {
+bool cmd_falahora(InterpreterRuntime& rt, std::string_view args) {
   std::string value;
   if (!read_one_value(rt, args, value)) return false;
   auto two_digits = [&value](size_t at, int& out) {
@@ -264,7 +255,7 @@ bool cmd_falahora(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_titulo(Runtime& rt, std::string_view args) {
+bool cmd_titulo(InterpreterRuntime& rt, std::string_view args) {
   if (trim(args).empty()) return false;
   std::string title;
   if (!read_one_value(rt, args, title)) title.clear();
@@ -272,7 +263,7 @@ bool cmd_titulo(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_espera(Runtime& rt, std::string_view args) {
+bool cmd_espera(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = trim(args);
   if (rest.empty()) return false;
   rt.interp.check_status = 0;
@@ -292,7 +283,7 @@ bool cmd_espera(Runtime& rt, std::string_view args) {
   return fail_with(rt, "Espera por título de janela ainda não disponível neste sistema");
 }
 
-bool cmd_observa(Runtime& rt, std::string_view args) {
+bool cmd_observa(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = trim(args);
   if (starts_with_keyword(rest, "TECLADO ")) {
     rest = trim(rest.substr(8));

@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -31,7 +31,7 @@ int hundredths_today(const TimeParts& t) {
 }
 
 // The words that stand alone as the whole source of SEJA.
-bool builtin_word(Runtime& rt, const std::string& word, std::string& out) {
+bool builtin_word(InterpreterRuntime& rt, const std::string& word, std::string& out) {
   if (word == "PARAMS") {
     out = std::to_string(rt.params.size());
     for (const std::string& p : rt.params) out += ' ' + p;
@@ -101,7 +101,7 @@ constexpr FunctionWord kFunctions[] = {
     {"CHR ", Function::Chr, 1},         {"ASC ", Function::Asc, 1},
 };
 
-bool apply_function(Runtime& rt, Function f, const std::string& a, const std::string& b, std::string& out) {
+bool apply_function(InterpreterRuntime& rt, Function f, const std::string& a, const std::string& b, std::string& out) {
   switch (f) {
     case Function::Tamanho:
       out = std::to_string(a.size());
@@ -142,7 +142,7 @@ bool apply_function(Runtime& rt, Function f, const std::string& a, const std::st
 
 }  // namespace
 
-bool cmd_seja(Runtime& rt, std::string_view args) {
+bool cmd_seja(InterpreterRuntime& rt, std::string_view args) {
   VarSlot target;
   if (!read_variable(rt, args, target) || args.empty()) return false;
   if (args[0] == '=') args = trim(args.substr(1));
@@ -169,7 +169,7 @@ bool cmd_seja(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_debug(Runtime& rt, std::string_view args) {
+bool cmd_debug(InterpreterRuntime& rt, std::string_view args) {
   if (args == "-" || (!args.empty() && args[0] == 'N')) {
     rt.interp.debug_flag = false;
     write_line_and_speak(rt, "Debug desligado");
@@ -180,13 +180,13 @@ bool cmd_debug(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_randomiza(Runtime& rt, std::string_view args) {
+bool cmd_randomiza(InterpreterRuntime& rt, std::string_view args) {
   if (!args.empty()) return false;
   const DateParts d = get_date_parts(rt);
   const TimeParts t = get_time_parts(rt);
   uint64_t seed =
       (static_cast<uint64_t>(d.year) * 400 + d.month * 31 + d.day) * 8640000ULL + hundredths_today(t);
-  if (rt.platform && rt.platform->clock) seed ^= rt.platform->clock->now_ms() << 20;
+  seed ^= rt.platform->clock->now_ms() << 20;
   rt.interp.random_state = seed;
   return true;
 }

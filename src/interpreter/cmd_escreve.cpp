@@ -6,14 +6,14 @@
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
 namespace {
 
 // Reads values until one cannot be read; false when text is left over.
-bool read_value_list(Runtime& rt, std::string_view& rest, std::string& text) {
+bool read_value_list(InterpreterRuntime& rt, std::string_view& rest, std::string& text) {
   std::string value;
   while (!rest.empty() && read_value(rt, rest, value)) text += value;
   return rest.empty();
@@ -23,7 +23,7 @@ constexpr std::string_view kFileError = "Erro no processamento de arquivo";
 
 }  // namespace
 
-bool cmd_escreve(Runtime& rt, std::string_view args) {
+bool cmd_escreve(InterpreterRuntime& rt, std::string_view args) {
   rt.interp.check_status = 0;
   bool line_break = !take_trailing_ampersand(args);
   int slot = -1;
@@ -60,7 +60,7 @@ bool cmd_escreve(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_fala(Runtime& rt, std::string_view args) {
+bool cmd_fala(InterpreterRuntime& rt, std::string_view args) {
   const bool wait = !take_trailing_ampersand(args);
   if (args.empty()) {
     stop_speech(rt);

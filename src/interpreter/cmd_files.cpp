@@ -12,8 +12,9 @@
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"
+#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -65,8 +66,8 @@ bool same_file(const std::string& a, const std::string& b) {
 // The native path for a new name: when the name resolves (ignoring case) to
 // the very file being renamed, the last part is taken as written, so a
 // rename that only changes case does happen.
-std::string rename_target(Runtime& rt, const std::string& old_native, std::string_view new_name) {
-  std::string target = to_native_path(rt, new_name);
+std::string rename_target(InterpreterRuntime& rt, const std::string& old_native, std::string_view new_name) {
+  std::string target = to_native_path(rt.config, new_name);
   if (!same_file(old_native, target)) return target;
   const size_t cut = new_name.find_last_of("\\/");
   const std::string last =
@@ -75,9 +76,9 @@ std::string rename_target(Runtime& rt, const std::string& old_native, std::strin
   return native_cut == std::string::npos ? last : target.substr(0, native_cut + 1) + last;
 }
 
-bool copy_file(Runtime& rt, const std::string& source, const std::string& destination, bool tolerant) {
-  const std::string from = to_native_path(rt, source);
-  const std::string to = to_native_path(rt, destination);
+bool copy_file(InterpreterRuntime& rt, const std::string& source, const std::string& destination, bool tolerant) {
+  const std::string from = to_native_path(rt.config, source);
+  const std::string to = to_native_path(rt.config, destination);
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   // Nothing to copy from: with "&" the destination is left as it was (an
   // empty copy would wipe a file the script still has).
@@ -115,7 +116,7 @@ std::string working_directory() {
 }
 
 // The next entry of the running search, or the empty text when it is over.
-std::string next_search_entry(Runtime& rt) {
+std::string next_search_entry(InterpreterRuntime& rt) {
   DirSearch& search = rt.files.search;
   if (!search.active || search.next >= search.entries.size()) {
     search = DirSearch{};
@@ -126,7 +127,7 @@ std::string next_search_entry(Runtime& rt) {
 
 }  // namespace
 
-bool cmd_abre(Runtime& rt, std::string_view args) {
+bool cmd_abre(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   const bool append = take_trailing_ampersand(rest);
   int slot;
@@ -139,7 +140,7 @@ bool cmd_abre(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_fecha(Runtime& rt, std::string_view args) {
+bool cmd_fecha(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   int slot;
   if (!read_file_number(rest, slot) || !file_slot_close(rt, slot)) {
@@ -149,7 +150,7 @@ bool cmd_fecha(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_checa(Runtime& rt, std::string_view args) {
+bool cmd_checa(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   VarSlot slot;
   if (!read_variable(rt, rest, slot) || !rest.empty()) return false;
@@ -157,22 +158,22 @@ bool cmd_checa(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_remove(Runtime& rt, std::string_view args) {
+bool cmd_remove(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   const bool tolerant = take_trailing_ampersand(rest);
   std::string name;
   if (!read_value(rt, rest, name) || name.empty()) return false;
-  if (::unlink(to_native_path(rt, name).c_str()) == 0 || tolerant) return true;
+  if (::unlink(to_native_path(rt.config, name).c_str()) == 0 || tolerant) return true;
   write_line_and_speak(rt, "Erro no apagamento do arquivo " + name);
   return false;
 }
 
-bool cmd_renomeia(Runtime& rt, std::string_view args) {
+bool cmd_renomeia(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   const bool tolerant = take_trailing_ampersand(rest);
   std::string old_name, new_name;
   if (!read_value(rt, rest, old_name) || !read_value(rt, rest, new_name) || !rest.empty()) return false;
-  const std::string from = to_native_path(rt, old_name);
+  const std::string from = to_native_path(rt.config, old_name);
   const std::string to = rename_target(rt, from, new_name);
   // As on Windows, an existing file is never replaced by a rename.
   struct stat st;
@@ -181,7 +182,7 @@ bool cmd_renomeia(Runtime& rt, std::string_view args) {
   return renamed || tolerant;
 }
 
-bool cmd_replica(Runtime& rt, std::string_view args) {
+bool cmd_replica(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   const bool tolerant = take_trailing_ampersand(rest);
   std::string source, destination;
@@ -190,16 +191,16 @@ bool cmd_replica(Runtime& rt, std::string_view args) {
   return copy_file(rt, source, destination, tolerant);
 }
 
-bool cmd_tamarq(Runtime& rt, std::string_view args) {
+bool cmd_tamarq(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   std::string name;
   VarSlot slot;
   if (!read_value(rt, rest, name) || !read_variable(rt, rest, slot)) return false;
-  variable(rt, slot) = std::to_string(script_file_size(rt, name));
+  variable(rt, slot) = std::to_string(script_file_size(rt.config, name));
   return true;
 }
 
-bool cmd_dir(Runtime& rt, std::string_view args) {
+bool cmd_dir(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   const bool tolerant = take_trailing_ampersand(rest);
   enum { create, remove, change } op;
@@ -215,7 +216,7 @@ bool cmd_dir(Runtime& rt, std::string_view args) {
   rest = trim(rest.substr(rest.find(' ')));
   std::string name;
   if (!read_value(rt, rest, name) || !rest.empty()) return false;
-  const std::string native = to_native_path(rt, name);
+  const std::string native = to_native_path(rt.config, name);
   bool ok = !name.empty();
   if (ok) {
     switch (op) {
@@ -235,7 +236,7 @@ bool cmd_dir(Runtime& rt, std::string_view args) {
   return false;
 }
 
-bool cmd_busca(Runtime& rt, std::string_view args) {
+bool cmd_busca(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   VarSlot slot;
   if (!read_variable(rt, rest, slot) || rest.empty()) return false;
@@ -261,7 +262,7 @@ bool cmd_busca(Runtime& rt, std::string_view args) {
     search = DirSearch{};
     search.active = true;
     search.directories = directories;
-    search.entries = list_matching_entries(rt, pattern, directories);
+    search.entries = list_matching_entries(rt.config, pattern, directories);
     result = next_search_entry(rt);
   } else {
     result = working_directory();

@@ -9,7 +9,7 @@
 #include "interpreter/handlers.h"
 #include "interpreter/labels.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -59,7 +59,7 @@ int find_head_above(const InterpreterState& st, std::string_view word) {
 
 // A block SE: a condition that parses with nothing after it. The condition is
 // parsed in the line's own spelling (list names keep their case).
-bool is_block_se(Runtime& rt, std::string_view line) {
+bool is_block_se(InterpreterRuntime& rt, std::string_view line) {
   line = trim(line);
   const size_t blank = line.find(' ');
   if (blank == std::string_view::npos) return false;
@@ -71,7 +71,7 @@ bool is_block_se(Runtime& rt, std::string_view line) {
 
 // Continues after the FIM SE of the current block, or after its SENÃO;
 // nested block SEs are counted.
-void skip_false_block(Runtime& rt) {
+void skip_false_block(InterpreterRuntime& rt) {
   InterpreterState& st = rt.interp;
   int depth = 1;
   for (int n = st.current_line + 1; n <= st.line_count; ++n) {
@@ -93,7 +93,7 @@ void skip_false_block(Runtime& rt) {
 }
 
 // "@name" (no blank in it) or one value holding the name.
-bool read_jump_target(Runtime& rt, std::string_view args, std::string& name) {
+bool read_jump_target(InterpreterRuntime& rt, std::string_view args, std::string& name) {
   if (!args.empty() && args[0] == '@') {
     name.assign(args.substr(1));
     return name.find(' ') == std::string::npos;
@@ -103,7 +103,7 @@ bool read_jump_target(Runtime& rt, std::string_view args, std::string& name) {
 
 // One step of a counted loop: the counter becomes counter + 1; past the
 // limit (read anew each time) the body is skipped.
-bool repete_step(Runtime& rt, VarSlot counter, int32_t current, std::string_view rest) {
+bool repete_step(InterpreterRuntime& rt, VarSlot counter, int32_t current, std::string_view rest) {
   std::string limit_text;
   int32_t limit;
   if (!read_value(rt, rest, limit_text) || !to_integer(limit_text, limit)) return false;
@@ -116,12 +116,12 @@ bool repete_step(Runtime& rt, VarSlot counter, int32_t current, std::string_view
 
 }  // namespace
 
-bool cmd_desvia(Runtime& rt, std::string_view args) {
+bool cmd_desvia(InterpreterRuntime& rt, std::string_view args) {
   std::string name;
   return read_jump_target(rt, args, name) && find_label(rt, name);
 }
 
-bool cmd_chama(Runtime& rt, std::string_view args) {
+bool cmd_chama(InterpreterRuntime& rt, std::string_view args) {
   std::string name;
   if (!read_jump_target(rt, args, name)) return false;
   InterpreterState& st = rt.interp;
@@ -133,7 +133,7 @@ bool cmd_chama(Runtime& rt, std::string_view args) {
   return find_label(rt, name);
 }
 
-bool cmd_retorna(Runtime& rt, std::string_view args) {
+bool cmd_retorna(InterpreterRuntime& rt, std::string_view args) {
   if (!args.empty()) return false;
   InterpreterState& st = rt.interp;
   if (st.call_depth == 0) {
@@ -144,13 +144,13 @@ bool cmd_retorna(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_termina(Runtime& rt, std::string_view args) {
+bool cmd_termina(InterpreterRuntime& rt, std::string_view args) {
   rt.interp.stop_flag = true;
   rt.interp.quiet_end_flag = to_upper(args) == "MUDO";
   return true;
 }
 
-bool cmd_se(Runtime& rt, std::string_view args) {
+bool cmd_se(InterpreterRuntime& rt, std::string_view args) {
   const ConditionResult c = evaluate_condition(rt, args);
   if (!c.parsed) return false;
   if (!c.rest.empty()) return c.holds ? execute_line(rt, c.rest, true) : true;
@@ -160,13 +160,13 @@ bool cmd_se(Runtime& rt, std::string_view args) {
 
 // Reached while the true part runs: the else part is skipped up to the first
 // FIM SE below, without counting nested blocks.
-bool cmd_senao(Runtime& rt, std::string_view args) {
+bool cmd_senao(InterpreterRuntime& rt, std::string_view args) {
   if (!args.empty()) return false;
   skip_to_marker(rt.interp, "FIM SE");
   return true;
 }
 
-bool cmd_fim(Runtime& rt, std::string_view args) {
+bool cmd_fim(InterpreterRuntime& rt, std::string_view args) {
   if (args.empty()) return false;
   const std::string what = to_upper(args);
   InterpreterState& st = rt.interp;
@@ -190,14 +190,14 @@ bool cmd_fim(Runtime& rt, std::string_view args) {
   return true;  // FIM SE, and any other argument, does nothing
 }
 
-bool cmd_enquanto(Runtime& rt, std::string_view args) {
+bool cmd_enquanto(InterpreterRuntime& rt, std::string_view args) {
   const ConditionResult c = evaluate_condition(rt, args);
   if (!c.parsed) return false;
   if (!c.holds) skip_to_marker(rt.interp, "FIM ENQUANTO");
   return true;
 }
 
-bool cmd_repete(Runtime& rt, std::string_view args) {
+bool cmd_repete(InterpreterRuntime& rt, std::string_view args) {
   VarSlot counter;
   if (!read_variable(rt, args, counter) || args.empty()) return false;
   return repete_step(rt, counter, 0, args);

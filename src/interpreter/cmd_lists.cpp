@@ -4,19 +4,19 @@
 #include "interpreter/handlers.h"
 #include "interpreter/lists.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
 namespace {
 
-ListRecord* find_record(Runtime& rt, std::string_view name) {
+ListRecord* find_record(InterpreterRuntime& rt, std::string_view name) {
   for (auto& list : rt.lists.slots)
     if (list.used && list.name == name) return &list;
   return nullptr;
 }
 
-bool create_list(Runtime& rt, const std::string& name) {
+bool create_list(InterpreterRuntime& rt, const std::string& name) {
   if (find_record(rt, name)) {
     write_line_and_speak(rt, "A lista especificada já existe");
     return false;
@@ -31,7 +31,7 @@ bool create_list(Runtime& rt, const std::string& name) {
   return false;
 }
 
-bool item_at(Runtime& rt, ListRecord& list, std::string_view rest) {
+bool item_at(InterpreterRuntime& rt, ListRecord& list, std::string_view rest) {
   std::string position_text;
   int32_t position;
   VarSlot slot;
@@ -42,7 +42,7 @@ bool item_at(Runtime& rt, ListRecord& list, std::string_view rest) {
   return true;
 }
 
-bool delete_item(Runtime& rt, ListRecord& list, std::string_view rest) {
+bool delete_item(InterpreterRuntime& rt, ListRecord& list, std::string_view rest) {
   std::string value;
   if (!read_value(rt, rest, value)) return false;
   const std::string wanted = to_upper(value);
@@ -57,7 +57,7 @@ bool delete_item(Runtime& rt, ListRecord& list, std::string_view rest) {
 
 }  // namespace
 
-bool cmd_lista(Runtime& rt, std::string_view args) {
+bool cmd_lista(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   std::string name;
   if (!read_list_name(rest, name)) return false;

@@ -3,11 +3,11 @@
 
 namespace cantoria {
 
-bool cmd_midi(Runtime& rt, std::string_view) { return command_not_available(rt, "MIDI"); }
-bool cmd_toca(Runtime& rt, std::string_view) { return command_not_available(rt, "TOCA"); }
-bool cmd_mci(Runtime& rt, std::string_view) { return command_not_available(rt, "MCI"); }
-bool cmd_imagem(Runtime& rt, std::string_view) { return command_not_available(rt, "IMAGEM"); }
-bool cmd_handle(Runtime& rt, std::string_view) { return command_not_available(rt, "HANDLE"); }
-bool cmd_mensagem(Runtime& rt, std::string_view) { return command_not_available(rt, "MENSAGEM"); }
+bool cmd_midi(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "MIDI"); }
+bool cmd_toca(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "TOCA"); }
+bool cmd_mci(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "MCI"); }
+bool cmd_imagem(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "IMAGEM"); }
+bool cmd_handle(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "HANDLE"); }
+bool cmd_mensagem(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "MENSAGEM"); }
 
 }  // namespace cantoria

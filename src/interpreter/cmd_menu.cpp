@@ -5,7 +5,7 @@
 #include "forms/menu_form.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -15,13 +15,13 @@ namespace {
 constexpr uint8_t kF1 = 59;
 constexpr uint8_t kF12 = 70;
 
-bool menu_exists(Runtime& rt) {
+bool menu_exists(InterpreterRuntime& rt) {
   if (rt.forms.menu.exists) return true;
   write_line_and_speak(rt, "Nenhum menu foi criado");
   return false;
 }
 
-bool menu_cria(Runtime& rt, std::string_view rest) {
+bool menu_cria(InterpreterRuntime& rt, std::string_view rest) {
   int32_t area[4];
   for (int32_t& value : area) {
     std::string text;
@@ -32,7 +32,7 @@ bool menu_cria(Runtime& rt, std::string_view rest) {
   return trim(rest).empty();
 }
 
-bool menu_adiciona(Runtime& rt, std::string_view rest) {
+bool menu_adiciona(InterpreterRuntime& rt, std::string_view rest) {
   std::string text;
   if (!read_value(rt, rest, text) || !menu_exists(rt)) return false;
   if (!menu_add(rt, text)) {
@@ -42,7 +42,7 @@ bool menu_adiciona(Runtime& rt, std::string_view rest) {
   return trim(rest).empty();
 }
 
-bool menu_termina(Runtime& rt, std::string_view rest) {
+bool menu_termina(InterpreterRuntime& rt, std::string_view rest) {
   if (rt.forms.menu.exists) {
     menu_clear_area(rt);
     menu_free(rt);
@@ -53,7 +53,7 @@ bool menu_termina(Runtime& rt, std::string_view rest) {
 // Runs the menu until a character key or F1-F12 ends it; other extended
 // keys (the arrows left and right, Control+F keys) start it again, so they
 // never leave the menu.
-bool menu_executa(Runtime& rt, std::string_view rest) {
+bool menu_executa(InterpreterRuntime& rt, std::string_view rest) {
   VarSlot number_var, key_var, text_var;
   if (!read_variable(rt, rest, number_var) || !read_variable(rt, rest, key_var) ||
       !read_variable(rt, rest, text_var))
@@ -74,7 +74,7 @@ bool menu_executa(Runtime& rt, std::string_view rest) {
 
 }  // namespace
 
-bool cmd_menu(Runtime& rt, std::string_view args) {
+bool cmd_menu(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = trim(args);
   if (read_keyword(rest, "CRIA")) return menu_cria(rt, rest);
   if (read_keyword(rest, "ADICIONA")) return menu_adiciona(rt, rest);

@@ -3,12 +3,12 @@
 
 namespace cantoria {
 
-bool cmd_internet(Runtime& rt, std::string_view) { return command_not_available(rt, "INTERNET"); }
-bool cmd_conecta(Runtime& rt, std::string_view) { return command_not_available(rt, "CONECTA"); }
-bool cmd_ativassl(Runtime& rt, std::string_view) { return command_not_available(rt, "ATIVASSL"); }
-bool cmd_serve(Runtime& rt, std::string_view) { return command_not_available(rt, "SERVE"); }
-bool cmd_ip(Runtime& rt, std::string_view) { return command_not_available(rt, "IP"); }
-bool cmd_http(Runtime& rt, std::string_view) { return command_not_available(rt, "HTTP"); }
-bool cmd_trazdarede(Runtime& rt, std::string_view) { return command_not_available(rt, "TRAZDAREDE"); }
+bool cmd_internet(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "INTERNET"); }
+bool cmd_conecta(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "CONECTA"); }
+bool cmd_ativassl(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "ATIVASSL"); }
+bool cmd_serve(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "SERVE"); }
+bool cmd_ip(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "IP"); }
+bool cmd_http(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "HTTP"); }
+bool cmd_trazdarede(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "TRAZDAREDE"); }
 
 }  // namespace cantoria

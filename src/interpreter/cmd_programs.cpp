@@ -3,8 +3,8 @@
 
 namespace cantoria {
 
-bool cmd_cmd(Runtime& rt, std::string_view) { return command_not_available(rt, "CMD"); }
-bool cmd_executa(Runtime& rt, std::string_view) { return command_not_available(rt, "EXECUTA"); }
-bool cmd_existeprog(Runtime& rt, std::string_view) { return command_not_available(rt, "EXISTEPROG"); }
+bool cmd_cmd(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "CMD"); }
+bool cmd_executa(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "EXECUTA"); }
+bool cmd_existeprog(InterpreterRuntime& rt, std::string_view) { return command_not_available(rt, "EXISTEPROG"); }
 
 }  // namespace cantoria

@@ -9,7 +9,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/text_ops.h"
 #include "text/encoding.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -20,13 +20,13 @@ bool fits_int32(int64_t v) {
 }
 
 // Reads a value that must be a number.
-bool read_number(Runtime& rt, std::string_view& rest, int32_t& number) {
+bool read_number(InterpreterRuntime& rt, std::string_view& rest, int32_t& number) {
   std::string text;
   return read_value(rt, rest, text) && to_integer(text, number);
 }
 
 // Reads a value, trims it and converts it (COPIA and DELETA positions).
-bool read_trimmed_number(Runtime& rt, std::string_view& rest, int32_t& number) {
+bool read_trimmed_number(InterpreterRuntime& rt, std::string_view& rest, int32_t& number) {
   std::string text;
   return read_value(rt, rest, text) && to_integer(trim(text), number);
 }
@@ -35,7 +35,7 @@ enum class Arith { subtract, multiply, divide };
 
 // SUBTRAI, MULTIPLICA, DIVIDE: the variable's whole text and the value must
 // be numbers. The result is stored before the test for text after the value.
-bool arithmetic(Runtime& rt, std::string_view args, Arith op) {
+bool arithmetic(InterpreterRuntime& rt, std::string_view args, Arith op) {
   std::string_view rest = args;
   VarSlot slot;
   if (!read_variable(rt, rest, slot) || rest.empty()) return false;
@@ -68,7 +68,7 @@ bool arithmetic(Runtime& rt, std::string_view args, Arith op) {
 
 // The in-place conversions read a value from the argument and store the
 // converted text in the variable that the same argument names.
-bool convert_in_place(Runtime& rt, std::string_view args, std::string (*convert)(std::string_view)) {
+bool convert_in_place(InterpreterRuntime& rt, std::string_view args, std::string (*convert)(std::string_view)) {
   std::string_view rest = args;
   std::string value;
   if (!read_value(rt, rest, value)) return false;
@@ -88,8 +88,8 @@ std::string utf8_to_ansi(std::string_view text) {
 }
 
 // CODARQBASE64 / DECODARQBASE64: two names; text after them is ignored.
-bool file_codec(Runtime& rt, std::string_view args,
-                FileCodecResult (*codec)(Runtime&, std::string_view, std::string_view)) {
+bool file_codec(InterpreterRuntime& rt, std::string_view args,
+                FileCodecResult (*codec)(InterpreterRuntime&, std::string_view, std::string_view)) {
   std::string_view rest = args;
   std::string source, destination;
   if (!read_value(rt, rest, source) || !read_value(rt, rest, destination)) return false;
@@ -98,7 +98,7 @@ bool file_codec(Runtime& rt, std::string_view args,
 
 }  // namespace
 
-bool cmd_soma(Runtime& rt, std::string_view args) {
+bool cmd_soma(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   VarSlot slot;
   if (!read_variable(rt, rest, slot) || rest.empty()) return false;
@@ -114,17 +114,17 @@ bool cmd_soma(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_subtrai(Runtime& rt, std::string_view args) {
+bool cmd_subtrai(InterpreterRuntime& rt, std::string_view args) {
   return arithmetic(rt, args, Arith::subtract);
 }
-bool cmd_multiplica(Runtime& rt, std::string_view args) {
+bool cmd_multiplica(InterpreterRuntime& rt, std::string_view args) {
   return arithmetic(rt, args, Arith::multiply);
 }
-bool cmd_divide(Runtime& rt, std::string_view args) {
+bool cmd_divide(InterpreterRuntime& rt, std::string_view args) {
   return arithmetic(rt, args, Arith::divide);
 }
 
-bool cmd_concatena(Runtime& rt, std::string_view args) {
+bool cmd_concatena(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   VarSlot slot;
   std::string value;
@@ -133,7 +133,7 @@ bool cmd_concatena(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_copia(Runtime& rt, std::string_view args) {
+bool cmd_copia(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   VarSlot target, source;
   int32_t first, last;
@@ -144,7 +144,7 @@ bool cmd_copia(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_deleta(Runtime& rt, std::string_view args) {
+bool cmd_deleta(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   VarSlot slot;
   int32_t first, count;
@@ -155,7 +155,7 @@ bool cmd_deleta(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_substitui(Runtime& rt, std::string_view args) {
+bool cmd_substitui(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   VarSlot slot;
   std::string old_text, new_text;
@@ -166,29 +166,29 @@ bool cmd_substitui(Runtime& rt, std::string_view args) {
   return true;
 }
 
-bool cmd_ansiparautf8(Runtime& rt, std::string_view args) {
+bool cmd_ansiparautf8(InterpreterRuntime& rt, std::string_view args) {
   return convert_in_place(rt, args, ansi_to_utf8);
 }
-bool cmd_utf8paraansi(Runtime& rt, std::string_view args) {
+bool cmd_utf8paraansi(InterpreterRuntime& rt, std::string_view args) {
   return convert_in_place(rt, args, utf8_to_ansi);
 }
-bool cmd_codbase64(Runtime& rt, std::string_view args) {
+bool cmd_codbase64(InterpreterRuntime& rt, std::string_view args) {
   return convert_in_place(rt, args, encode_base64_text);
 }
-bool cmd_decodbase64(Runtime& rt, std::string_view args) {
+bool cmd_decodbase64(InterpreterRuntime& rt, std::string_view args) {
   return convert_in_place(rt, args, decode_base64_text);
 }
-bool cmd_adquoted(Runtime& rt, std::string_view args) {
+bool cmd_adquoted(InterpreterRuntime& rt, std::string_view args) {
   return convert_in_place(rt, args, encode_quoted_printable);
 }
-bool cmd_removequoted(Runtime& rt, std::string_view args) {
+bool cmd_removequoted(InterpreterRuntime& rt, std::string_view args) {
   return convert_in_place(rt, args, decode_quoted_printable);
 }
 
-bool cmd_codarqbase64(Runtime& rt, std::string_view args) {
+bool cmd_codarqbase64(InterpreterRuntime& rt, std::string_view args) {
   return file_codec(rt, args, encode_base64_file);
 }
-bool cmd_decodarqbase64(Runtime& rt, std::string_view args) {
+bool cmd_decodarqbase64(InterpreterRuntime& rt, std::string_view args) {
   return file_codec(rt, args, decode_base64_file);
 }
 

@@ -4,7 +4,7 @@
 
 #include "interpreter/lists.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -141,7 +141,7 @@ int compare_operands(std::string_view a, std::string_view b) {
   return fa.size() == fb.size() ? 0 : (fa.size() < fb.size() ? -1 : 1);
 }
 
-ConditionResult evaluate_condition(Runtime& rt, std::string_view text) {
+ConditionResult evaluate_condition(InterpreterRuntime& rt, std::string_view text) {
   ConditionResult result;
   std::string_view rest = trim(text);
 

@@ -6,7 +6,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
 struct ConditionResult {
   bool parsed = false;
@@ -14,7 +14,7 @@ struct ConditionResult {
   std::string_view rest;  // trimmed text after the condition
 };
 
-ConditionResult evaluate_condition(Runtime& rt, std::string_view text);
+ConditionResult evaluate_condition(InterpreterRuntime& rt, std::string_view text);
 
 // Orders two operands as =, <>, <, >, <=, >= and EM compare them: <0, 0 or
 // >0 by the character codes of their comparison forms, a prefix being the

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -116,7 +116,7 @@ std::span<const CommandEntry> command_table() {
   return kCommandTable;
 }
 
-bool dispatch_command(Runtime& rt, std::string_view word, std::string_view args) {
+bool dispatch_command(InterpreterRuntime& rt, std::string_view word, std::string_view args) {
   args = trim(args);
   if (rt.interp.debug_flag) {
     std::string trace(word);
@@ -131,7 +131,7 @@ bool dispatch_command(Runtime& rt, std::string_view word, std::string_view args)
   return false;
 }
 
-bool execute_line(Runtime& rt, std::string_view line, bool restricted) {
+bool execute_line(InterpreterRuntime& rt, std::string_view line, bool restricted) {
   line = trim(line);
   if (line.empty() || line[0] == '*' || line[0] == '@') return true;
 

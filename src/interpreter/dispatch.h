@@ -9,7 +9,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
 struct CommandEntry {
   std::string_view word;  // upper case, Windows-1252
@@ -20,11 +20,11 @@ struct CommandEntry {
 // indented) succeed without touching error_flag. Restricted (one-line SE,
 // CMD): the block words REPETE, ENQUANTO, SENAO, SENÃO and FIM are refused.
 // Sets error_flag to the opposite of the result of a dispatched command.
-bool execute_line(Runtime& rt, std::string_view line, bool restricted = false);
+bool execute_line(InterpreterRuntime& rt, std::string_view line, bool restricted = false);
 
 // Looks the command word up (upper-cased) and calls its handler with the
 // trimmed argument text; an unknown word says "Comando inválido: WORD".
-bool dispatch_command(Runtime& rt, std::string_view word, std::string_view args);
+bool dispatch_command(InterpreterRuntime& rt, std::string_view word, std::string_view args);
 
 // Every command word in table order (accented forms next to their plain ones).
 std::span<const CommandEntry> command_table();

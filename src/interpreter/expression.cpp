@@ -9,7 +9,7 @@
 #include <string>
 
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -28,7 +28,7 @@ int32_t wrap_mul(int32_t a, int32_t b) {
 }
 
 struct Parser {
-  Runtime& rt;
+  InterpreterRuntime& rt;
   std::string_view text;
   int depth = 0;
 
@@ -119,7 +119,7 @@ struct Parser {
 
 }  // namespace
 
-bool evaluate_expression(Runtime& rt, std::string_view& text, int32_t& result) {
+bool evaluate_expression(InterpreterRuntime& rt, std::string_view& text, int32_t& result) {
   Parser parser{rt, text};
   int32_t value;
   if (!parser.expression(value)) return false;

@@ -7,7 +7,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
 // Parses and evaluates the expression at the front of text. On success text
 // is left at the first token that could not continue the expression (blanks
@@ -15,7 +15,7 @@ struct Runtime;
 // variable that is not a number, a literal beyond the 32-bit range, nesting
 // deeper than kMaxExpressionDepth, and division by zero (which also says
 // "Divisão por zero"). Results wrap around modulo 2^32.
-bool evaluate_expression(Runtime& rt, std::string_view& text, int32_t& result);
+bool evaluate_expression(InterpreterRuntime& rt, std::string_view& text, int32_t& result);
 
 inline constexpr int kMaxExpressionDepth = 200;
 

@@ -2,8 +2,9 @@
 
 #include <cerrno>
 
+#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -18,16 +19,16 @@ int io_error_code() {
   return errno != 0 ? errno : kGenericIoError;
 }
 
-void set_check_status(Runtime& rt, int value) {
+void set_check_status(InterpreterRuntime& rt, int value) {
   rt.interp.check_status = value;
 }
 
-FileSlot* file_slot(Runtime& rt, int slot) {
+FileSlot* file_slot(InterpreterRuntime& rt, int slot) {
   if (slot < 0 || slot >= kFileSlotCount) return nullptr;
   return &rt.files.slots[slot];
 }
 
-FileSlot* open_text_file_slot(Runtime& rt, int slot) {
+FileSlot* open_text_file_slot(InterpreterRuntime& rt, int slot) {
   FileSlot* s = file_slot(rt, slot);
   if (!s || !s->open || s->connection || !s->file) return nullptr;
   return s;
@@ -35,15 +36,15 @@ FileSlot* open_text_file_slot(Runtime& rt, int slot) {
 
 }  // namespace
 
-bool file_slot_open(const Runtime& rt, int slot) {
+bool file_slot_open(const InterpreterRuntime& rt, int slot) {
   return slot >= 0 && slot < kFileSlotCount && rt.files.slots[slot].open;
 }
 
-bool file_slot_is_connection(const Runtime& rt, int slot) {
+bool file_slot_is_connection(const InterpreterRuntime& rt, int slot) {
   return file_slot_open(rt, slot) && rt.files.slots[slot].connection;
 }
 
-bool file_slot_write_line(Runtime& rt, int slot, std::string_view text, bool line_break) {
+bool file_slot_write_line(InterpreterRuntime& rt, int slot, std::string_view text, bool line_break) {
   FileSlot* s = open_text_file_slot(rt, slot);
   if (!s) return false;
   errno = 0;
@@ -57,7 +58,7 @@ bool file_slot_write_line(Runtime& rt, int slot, std::string_view text, bool lin
   return true;
 }
 
-bool file_slot_read_line(Runtime& rt, int slot, std::string& line) {
+bool file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line) {
   FileSlot* s = open_text_file_slot(rt, slot);
   if (!s) return false;
   line.clear();
@@ -93,17 +94,17 @@ bool file_slot_read_line(Runtime& rt, int slot, std::string& line) {
   return true;
 }
 
-bool file_slot_open_file(Runtime& rt, int slot, std::string_view name, bool append) {
+bool file_slot_open_file(InterpreterRuntime& rt, int slot, std::string_view name, bool append) {
   FileSlot* s = file_slot(rt, slot);
   if (!s) return false;
   // Reusing a slot must not leak what it held.
   if (s->open && !s->connection) file_slot_close(rt, slot);
   std::FILE* f = nullptr;
   if (append) {
-    f = open_script_file(rt, name, "ab");
-    if (!f) f = open_script_file(rt, name, "wb");
-  } else if (!script_dir_exists(rt, name)) {  // a folder opens on Linux, but is no text file
-    f = open_script_file(rt, name, "rb");
+    f = open_script_file(rt.config, name, "ab");
+    if (!f) f = open_script_file(rt.config, name, "wb");
+  } else if (!script_dir_exists(rt.config, name)) {  // a folder opens on Linux, but is no text file
+    f = open_script_file(rt.config, name, "rb");
   }
   if (!f) return false;
   *s = FileSlot{};
@@ -114,7 +115,7 @@ bool file_slot_open_file(Runtime& rt, int slot, std::string_view name, bool appe
   return true;
 }
 
-bool file_slot_close(Runtime& rt, int slot) {
+bool file_slot_close(InterpreterRuntime& rt, int slot) {
   FileSlot* s = file_slot(rt, slot);
   if (!s) return false;
   bool ok = true;
@@ -123,7 +124,7 @@ bool file_slot_close(Runtime& rt, int slot) {
   return ok;
 }
 
-void close_all_file_slots(Runtime& rt) {
+void close_all_file_slots(InterpreterRuntime& rt) {
   for (int i = 0; i < kFileSlotCount; ++i)
     if (!rt.files.slots[i].connection) file_slot_close(rt, i);
   rt.files.search = DirSearch{};

@@ -11,7 +11,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
 inline constexpr int kFileSlotCount = 10;
 
@@ -39,27 +39,27 @@ struct FileSlots {
 };
 
 // True when slot n (0-9) is open, as a file or as a connection.
-bool file_slot_open(const Runtime& rt, int slot);
-bool file_slot_is_connection(const Runtime& rt, int slot);
+bool file_slot_open(const InterpreterRuntime& rt, int slot);
+bool file_slot_is_connection(const InterpreterRuntime& rt, int slot);
 
 // ESCREVE #n on a file: writes the text, then CR LF when line_break. Returns
 // false when the slot holds no open file (the caller reports it); otherwise
 // true, with check_status set to 0 when written or to the error code.
-bool file_slot_write_line(Runtime& rt, int slot, std::string_view text, bool line_break);
+bool file_slot_write_line(InterpreterRuntime& rt, int slot, std::string_view text, bool line_break);
 
 // LE #n on a file: one line without its end (CR LF or LF). Returns false when
 // the slot holds no open file. At the end of the file (or at a Control+Z) the
 // line is empty and check_status is 1; otherwise check_status is 0, or the
 // error code when the read failed.
-bool file_slot_read_line(Runtime& rt, int slot, std::string& line);
+bool file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line);
 
 // Opens a text file on a slot, closing whatever the slot held first. append:
 // open at the end, creating the file when missing; else read from the start.
-bool file_slot_open_file(Runtime& rt, int slot, std::string_view name, bool append);
+bool file_slot_open_file(InterpreterRuntime& rt, int slot, std::string_view name, bool append);
 // Closes the slot's file (a connection is closed by its owner). False when
 // closing reported an error; the slot is closed either way.
-bool file_slot_close(Runtime& rt, int slot);
+bool file_slot_close(InterpreterRuntime& rt, int slot);
 // Closes every slot and ends the search (process end).
-void close_all_file_slots(Runtime& rt);
+void close_all_file_slots(InterpreterRuntime& rt);
 
 }  // namespace cantoria

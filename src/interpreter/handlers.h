@@ -7,109 +7,109 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
-using CommandHandler = bool (*)(Runtime& rt, std::string_view args);
+using CommandHandler = bool (*)(InterpreterRuntime& rt, std::string_view args);
 
 // Assignment, tracing, random numbers (cmd_core.cpp)
-bool cmd_seja(Runtime& rt, std::string_view args);
-bool cmd_debug(Runtime& rt, std::string_view args);
-bool cmd_randomiza(Runtime& rt, std::string_view args);
+bool cmd_seja(InterpreterRuntime& rt, std::string_view args);
+bool cmd_debug(InterpreterRuntime& rt, std::string_view args);
+bool cmd_randomiza(InterpreterRuntime& rt, std::string_view args);
 
 // Control flow (cmd_flow.cpp)
-bool cmd_desvia(Runtime& rt, std::string_view args);
-bool cmd_se(Runtime& rt, std::string_view args);
-bool cmd_senao(Runtime& rt, std::string_view args);
-bool cmd_enquanto(Runtime& rt, std::string_view args);
-bool cmd_repete(Runtime& rt, std::string_view args);
-bool cmd_fim(Runtime& rt, std::string_view args);
-bool cmd_termina(Runtime& rt, std::string_view args);
-bool cmd_chama(Runtime& rt, std::string_view args);
-bool cmd_retorna(Runtime& rt, std::string_view args);
+bool cmd_desvia(InterpreterRuntime& rt, std::string_view args);
+bool cmd_se(InterpreterRuntime& rt, std::string_view args);
+bool cmd_senao(InterpreterRuntime& rt, std::string_view args);
+bool cmd_enquanto(InterpreterRuntime& rt, std::string_view args);
+bool cmd_repete(InterpreterRuntime& rt, std::string_view args);
+bool cmd_fim(InterpreterRuntime& rt, std::string_view args);
+bool cmd_termina(InterpreterRuntime& rt, std::string_view args);
+bool cmd_chama(InterpreterRuntime& rt, std::string_view args);
+bool cmd_retorna(InterpreterRuntime& rt, std::string_view args);
 
 // Writing and speaking values (cmd_escreve.cpp)
-bool cmd_escreve(Runtime& rt, std::string_view args);
-bool cmd_fala(Runtime& rt, std::string_view args);
+bool cmd_escreve(InterpreterRuntime& rt, std::string_view args);
+bool cmd_fala(InterpreterRuntime& rt, std::string_view args);
 
 // Console (cmd_console.cpp)
-bool cmd_le(Runtime& rt, std::string_view args);
-bool cmd_tela(Runtime& rt, std::string_view args);
-bool cmd_cor(Runtime& rt, std::string_view args);
-bool cmd_fundo(Runtime& rt, std::string_view args);
-bool cmd_bipa(Runtime& rt, std::string_view args);
-bool cmd_soletra(Runtime& rt, std::string_view args);
-bool cmd_falahora(Runtime& rt, std::string_view args);
-bool cmd_titulo(Runtime& rt, std::string_view args);
-bool cmd_espera(Runtime& rt, std::string_view args);
-bool cmd_observa(Runtime& rt, std::string_view args);
+bool cmd_le(InterpreterRuntime& rt, std::string_view args);
+bool cmd_tela(InterpreterRuntime& rt, std::string_view args);
+bool cmd_cor(InterpreterRuntime& rt, std::string_view args);
+bool cmd_fundo(InterpreterRuntime& rt, std::string_view args);
+bool cmd_bipa(InterpreterRuntime& rt, std::string_view args);
+bool cmd_soletra(InterpreterRuntime& rt, std::string_view args);
+bool cmd_falahora(InterpreterRuntime& rt, std::string_view args);
+bool cmd_titulo(InterpreterRuntime& rt, std::string_view args);
+bool cmd_espera(InterpreterRuntime& rt, std::string_view args);
+bool cmd_observa(InterpreterRuntime& rt, std::string_view args);
 
 // Text, arithmetic and encodings (cmd_text.cpp)
-bool cmd_soma(Runtime& rt, std::string_view args);
-bool cmd_subtrai(Runtime& rt, std::string_view args);
-bool cmd_multiplica(Runtime& rt, std::string_view args);
-bool cmd_divide(Runtime& rt, std::string_view args);
-bool cmd_concatena(Runtime& rt, std::string_view args);
-bool cmd_copia(Runtime& rt, std::string_view args);
-bool cmd_deleta(Runtime& rt, std::string_view args);
-bool cmd_substitui(Runtime& rt, std::string_view args);
-bool cmd_ansiparautf8(Runtime& rt, std::string_view args);
-bool cmd_utf8paraansi(Runtime& rt, std::string_view args);
-bool cmd_codbase64(Runtime& rt, std::string_view args);
-bool cmd_decodbase64(Runtime& rt, std::string_view args);
-bool cmd_adquoted(Runtime& rt, std::string_view args);
-bool cmd_removequoted(Runtime& rt, std::string_view args);
-bool cmd_codarqbase64(Runtime& rt, std::string_view args);
-bool cmd_decodarqbase64(Runtime& rt, std::string_view args);
+bool cmd_soma(InterpreterRuntime& rt, std::string_view args);
+bool cmd_subtrai(InterpreterRuntime& rt, std::string_view args);
+bool cmd_multiplica(InterpreterRuntime& rt, std::string_view args);
+bool cmd_divide(InterpreterRuntime& rt, std::string_view args);
+bool cmd_concatena(InterpreterRuntime& rt, std::string_view args);
+bool cmd_copia(InterpreterRuntime& rt, std::string_view args);
+bool cmd_deleta(InterpreterRuntime& rt, std::string_view args);
+bool cmd_substitui(InterpreterRuntime& rt, std::string_view args);
+bool cmd_ansiparautf8(InterpreterRuntime& rt, std::string_view args);
+bool cmd_utf8paraansi(InterpreterRuntime& rt, std::string_view args);
+bool cmd_codbase64(InterpreterRuntime& rt, std::string_view args);
+bool cmd_decodbase64(InterpreterRuntime& rt, std::string_view args);
+bool cmd_adquoted(InterpreterRuntime& rt, std::string_view args);
+bool cmd_removequoted(InterpreterRuntime& rt, std::string_view args);
+bool cmd_codarqbase64(InterpreterRuntime& rt, std::string_view args);
+bool cmd_decodarqbase64(InterpreterRuntime& rt, std::string_view args);
 
 // Files and directories (cmd_files.cpp)
-bool cmd_tamarq(Runtime& rt, std::string_view args);
-bool cmd_abre(Runtime& rt, std::string_view args);
-bool cmd_fecha(Runtime& rt, std::string_view args);
-bool cmd_checa(Runtime& rt, std::string_view args);
-bool cmd_remove(Runtime& rt, std::string_view args);
-bool cmd_renomeia(Runtime& rt, std::string_view args);
-bool cmd_replica(Runtime& rt, std::string_view args);
-bool cmd_dir(Runtime& rt, std::string_view args);
-bool cmd_busca(Runtime& rt, std::string_view args);
+bool cmd_tamarq(InterpreterRuntime& rt, std::string_view args);
+bool cmd_abre(InterpreterRuntime& rt, std::string_view args);
+bool cmd_fecha(InterpreterRuntime& rt, std::string_view args);
+bool cmd_checa(InterpreterRuntime& rt, std::string_view args);
+bool cmd_remove(InterpreterRuntime& rt, std::string_view args);
+bool cmd_renomeia(InterpreterRuntime& rt, std::string_view args);
+bool cmd_replica(InterpreterRuntime& rt, std::string_view args);
+bool cmd_dir(InterpreterRuntime& rt, std::string_view args);
+bool cmd_busca(InterpreterRuntime& rt, std::string_view args);
 
 // Lists (cmd_lists.cpp) and menus (cmd_menu.cpp)
-bool cmd_lista(Runtime& rt, std::string_view args);
-bool cmd_menu(Runtime& rt, std::string_view args);
+bool cmd_lista(InterpreterRuntime& rt, std::string_view args);
+bool cmd_menu(InterpreterRuntime& rt, std::string_view args);
 
 // Network (cmd_net.cpp)
-bool cmd_internet(Runtime& rt, std::string_view args);
-bool cmd_conecta(Runtime& rt, std::string_view args);
-bool cmd_ativassl(Runtime& rt, std::string_view args);
-bool cmd_serve(Runtime& rt, std::string_view args);
-bool cmd_ip(Runtime& rt, std::string_view args);
-bool cmd_http(Runtime& rt, std::string_view args);
-bool cmd_trazdarede(Runtime& rt, std::string_view args);
+bool cmd_internet(InterpreterRuntime& rt, std::string_view args);
+bool cmd_conecta(InterpreterRuntime& rt, std::string_view args);
+bool cmd_ativassl(InterpreterRuntime& rt, std::string_view args);
+bool cmd_serve(InterpreterRuntime& rt, std::string_view args);
+bool cmd_ip(InterpreterRuntime& rt, std::string_view args);
+bool cmd_http(InterpreterRuntime& rt, std::string_view args);
+bool cmd_trazdarede(InterpreterRuntime& rt, std::string_view args);
 
 // Media (cmd_media.cpp)
-bool cmd_midi(Runtime& rt, std::string_view args);
-bool cmd_toca(Runtime& rt, std::string_view args);
-bool cmd_mci(Runtime& rt, std::string_view args);
-bool cmd_imagem(Runtime& rt, std::string_view args);
-bool cmd_handle(Runtime& rt, std::string_view args);
-bool cmd_mensagem(Runtime& rt, std::string_view args);
+bool cmd_midi(InterpreterRuntime& rt, std::string_view args);
+bool cmd_toca(InterpreterRuntime& rt, std::string_view args);
+bool cmd_mci(InterpreterRuntime& rt, std::string_view args);
+bool cmd_imagem(InterpreterRuntime& rt, std::string_view args);
+bool cmd_handle(InterpreterRuntime& rt, std::string_view args);
+bool cmd_mensagem(InterpreterRuntime& rt, std::string_view args);
 
 // Programs (cmd_programs.cpp)
-bool cmd_cmd(Runtime& rt, std::string_view args);
-bool cmd_executa(Runtime& rt, std::string_view args);
-bool cmd_existeprog(Runtime& rt, std::string_view args);
+bool cmd_cmd(InterpreterRuntime& rt, std::string_view args);
+bool cmd_executa(InterpreterRuntime& rt, std::string_view args);
+bool cmd_existeprog(InterpreterRuntime& rt, std::string_view args);
 
 // Desktop automation and accessibility (cmd_automation.cpp)
-bool cmd_digita(Runtime& rt, std::string_view args);
-bool cmd_aciona(Runtime& rt, std::string_view args);
-bool cmd_clica(Runtime& rt, std::string_view args);
-bool cmd_captura(Runtime& rt, std::string_view args);
-bool cmd_transfere(Runtime& rt, std::string_view args);
-bool cmd_janela(Runtime& rt, std::string_view args);
-bool cmd_msaa(Runtime& rt, std::string_view args);
-bool cmd_sensor(Runtime& rt, std::string_view args);
+bool cmd_digita(InterpreterRuntime& rt, std::string_view args);
+bool cmd_aciona(InterpreterRuntime& rt, std::string_view args);
+bool cmd_clica(InterpreterRuntime& rt, std::string_view args);
+bool cmd_captura(InterpreterRuntime& rt, std::string_view args);
+bool cmd_transfere(InterpreterRuntime& rt, std::string_view args);
+bool cmd_janela(InterpreterRuntime& rt, std::string_view args);
+bool cmd_msaa(InterpreterRuntime& rt, std::string_view args);
+bool cmd_sensor(InterpreterRuntime& rt, std::string_view args);
 
 // Reports "Comando ainda não disponível: WORD" and fails: for commands whose
 // module has not been built yet.
-bool command_not_available(Runtime& rt, std::string_view word);
+bool command_not_available(InterpreterRuntime& rt, std::string_view word);
 
 }  // namespace cantoria

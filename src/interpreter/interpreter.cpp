@@ -7,7 +7,7 @@
 #include "interpreter/file_slots.h"
 #include "interpreter/labels.h"
 #include "interpreter/lists.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -31,14 +31,14 @@ std::string_view run_message_text(std::string_view key) {
 
 }  // namespace
 
-void interpreter_module_start(Runtime& rt) {
+void interpreter_module_start(InterpreterRuntime& rt) {
   rt.interp.vars = VariableStore{};
   reset_interpreter(rt);
   rt.interp.debug_flag = false;
   rt.interp.quiet_end_flag = false;
 }
 
-void reset_interpreter(Runtime& rt) {
+void reset_interpreter(InterpreterRuntime& rt) {
   InterpreterState& st = rt.interp;
   st.current_line = 1;
   st.error_flag = false;
@@ -58,15 +58,16 @@ void reset_interpreter(Runtime& rt) {
   st.start_time = ((time.hour * 60 + time.minute) * 60 + time.second) * 100 + time.hundredths;
 }
 
-void start_interpreter(Runtime& rt, std::string_view program_name) {
+void start_interpreter(InterpreterRuntime& rt, std::string_view program_name) {
   rt.program_name = std::string(program_name);
-  const std::string message_dir = read_config_value(rt, "CANTORIA", "DIRCANTORIA");
+  const std::string message_dir = read_config_value(rt.config, "CANTORIA", "DIRCANTORIA");
   library_startup(rt, 0, message_dir);
+  if (rt.quitting) return;  // the voice could not start
   console_clear(rt);
   console_set_title(rt, program_name);
 }
 
-bool add_script_line(Runtime& rt, std::string_view text, int number) {
+bool add_script_line(InterpreterRuntime& rt, std::string_view text, int number) {
   if (number < 1 || number > kMaxScriptLines) return false;
   InterpreterState& st = rt.interp;
   if (static_cast<int>(st.script_lines.size()) < number) st.script_lines.resize(number);
@@ -76,7 +77,7 @@ bool add_script_line(Runtime& rt, std::string_view text, int number) {
   return true;
 }
 
-RunResult run_script(Runtime& rt) {
+RunResult run_script(InterpreterRuntime& rt) {
   InterpreterState& st = rt.interp;
   st.current_line = 1;
   st.error_flag = false;
@@ -85,7 +86,7 @@ RunResult run_script(Runtime& rt) {
   st.call_depth = 0;
   st.check_status = 0;
 
-  while (st.current_line <= st.line_count && !st.stop_flag && !st.error_flag) {
+  while (st.current_line <= st.line_count && !st.stop_flag && !st.error_flag && !rt.quitting) {
     execute_line(rt, st.script_lines[st.current_line - 1]);
     if (!st.stop_flag && !st.error_flag) ++st.current_line;
   }
@@ -97,7 +98,7 @@ RunResult run_script(Runtime& rt) {
   return RunResult{st.error_flag, st.current_line};
 }
 
-void say_run_message(Runtime& rt, std::string_view key, int line_breaks) {
+void say_run_message(InterpreterRuntime& rt, std::string_view key, int line_breaks) {
   const std::string_view text = run_message_text(key);
   console_write(rt, text);
   for (int i = 0; i < line_breaks; ++i) console_write(rt, "\r\n");
@@ -107,8 +108,11 @@ void say_run_message(Runtime& rt, std::string_view key, int line_breaks) {
     speak(rt, text);
 }
 
-RunResult finish_run(Runtime& rt) {
+RunResult finish_run(InterpreterRuntime& rt) {
   const RunResult result = run_script(rt);
+  // The program was ended from outside (window closed, Control+Break, no
+  // more keys): its status and what it showed stay as they were then.
+  if (rt.quitting) return result;
   // Set before any wait: the exit status must be right even if the program
   // is ended while it waits for Enter.
   rt.exit_status = result.failed ? 1 : 0;

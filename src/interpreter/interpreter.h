@@ -6,7 +6,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
 inline constexpr int kMaxScriptLines = 500000;
 
@@ -16,17 +16,17 @@ struct RunResult {
 };
 
 // Interpreter module start: empty variable table, reset_interpreter.
-void interpreter_module_start(Runtime& rt);
+void interpreter_module_start(InterpreterRuntime& rt);
 // One-time start-up before any line is added (reads DIRCANTORIA, starts the
 // library, clears the console, titles the window).
-void start_interpreter(Runtime& rt, std::string_view program_name);
+void start_interpreter(InterpreterRuntime& rt, std::string_view program_name);
 // Stores text as line `number`; false when number is outside 1..kMaxScriptLines.
-bool add_script_line(Runtime& rt, std::string_view text, int number);
-RunResult run_script(Runtime& rt);
+bool add_script_line(InterpreterRuntime& rt, std::string_view text, int number);
+RunResult run_script(InterpreterRuntime& rt);
 // run_script, then the end message (and the wait for Enter after a failure).
 // Sets rt.exit_status to 1 after a failure, 0 otherwise, before any wait.
-RunResult finish_run(Runtime& rt);
-void reset_interpreter(Runtime& rt);
-void say_run_message(Runtime& rt, std::string_view key, int line_breaks);
+RunResult finish_run(InterpreterRuntime& rt);
+void reset_interpreter(InterpreterRuntime& rt);
+void say_run_message(InterpreterRuntime& rt, std::string_view key, int line_breaks);
 
 }  // namespace cantoria

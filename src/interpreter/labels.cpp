@@ -4,7 +4,7 @@
 #include "interpreter/labels.h"
 
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -21,21 +21,21 @@ void build_index(InterpreterState& st) {
 
 }  // namespace
 
-int label_line(Runtime& rt, std::string_view name) {
+int label_line(InterpreterRuntime& rt, std::string_view name) {
   InterpreterState& st = rt.interp;
   if (!st.labels.valid) build_index(st);
   const auto it = st.labels.first_line.find(to_upper(name));
   return it == st.labels.first_line.end() ? 0 : it->second;
 }
 
-bool find_label(Runtime& rt, std::string_view name) {
+bool find_label(InterpreterRuntime& rt, std::string_view name) {
   const int line = label_line(rt, name);
   if (line == 0) return false;
   rt.interp.current_line = line;
   return true;
 }
 
-void invalidate_labels(Runtime& rt) {
+void invalidate_labels(InterpreterRuntime& rt) {
   rt.interp.labels.valid = false;
   rt.interp.labels.first_line.clear();
 }

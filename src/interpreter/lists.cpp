@@ -1,16 +1,16 @@
 #include "interpreter/lists.h"
 
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 
 namespace cantoria {
 
-const std::vector<std::string>* find_list(const Runtime& rt, std::string_view name) {
+const std::vector<std::string>* find_list(const InterpreterRuntime& rt, std::string_view name) {
   for (const auto& list : rt.lists.slots)
     if (list.used && list.name == name) return &list.items;
   return nullptr;
 }
 
-void clear_lists(Runtime& rt) {
+void clear_lists(InterpreterRuntime& rt) {
   for (auto& list : rt.lists.slots) list = ListRecord{};
 }
 

@@ -9,7 +9,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
 struct ListRecord {
   bool used = false;
@@ -22,7 +22,7 @@ struct Lists {
 };
 
 // The items of the list with this name, or null when there is none.
-const std::vector<std::string>* find_list(const Runtime& rt, std::string_view name);
-void clear_lists(Runtime& rt);
+const std::vector<std::string>* find_list(const InterpreterRuntime& rt, std::string_view name);
+void clear_lists(InterpreterRuntime& rt);
 
 }  // namespace cantoria

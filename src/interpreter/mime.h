@@ -8,7 +8,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
 // Four characters for every three bytes, "=" fill, no line breaks.
 std::string encode_base64_text(std::string_view bytes);
@@ -31,7 +31,7 @@ bool decode_base64_stream(std::FILE* in, std::FILE* out);
 
 enum class FileCodecResult { ok, source_missing, cannot_create, io_error };
 // CODARQBASE64 and DECODARQBASE64 on script file names.
-FileCodecResult encode_base64_file(Runtime& rt, std::string_view source, std::string_view destination);
-FileCodecResult decode_base64_file(Runtime& rt, std::string_view source, std::string_view destination);
+FileCodecResult encode_base64_file(InterpreterRuntime& rt, std::string_view source, std::string_view destination);
+FileCodecResult decode_base64_file(InterpreterRuntime& rt, std::string_view source, std::string_view destination);
 
 }  // namespace cantoria

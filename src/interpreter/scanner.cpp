@@ -1,7 +1,7 @@
 #include "interpreter/scanner.h"
 
 #include "interpreter/expression.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -81,11 +81,11 @@ std::string_view take_name(std::string_view& text) {
   return name;
 }
 
-std::string& variable(Runtime& rt, VarSlot slot) {
+std::string& variable(InterpreterRuntime& rt, VarSlot slot) {
   return rt.interp.vars.values[slot];
 }
 
-bool named_variable_slot(Runtime& rt, std::string_view name, VarSlot& slot) {
+bool named_variable_slot(InterpreterRuntime& rt, std::string_view name, VarSlot& slot) {
   VariableStore& vars = rt.interp.vars;
   std::string key(name);
   for (char& c : key) c = to_upper_char(c);
@@ -127,7 +127,7 @@ static void read_quoted(std::string_view& rest, std::string& value) {
   consume(rest, i);
 }
 
-bool read_value(Runtime& rt, std::string_view& rest, std::string& value) {
+bool read_value(InterpreterRuntime& rt, std::string_view& rest, std::string& value) {
   rest = trim(rest);
   value.clear();
   if (rest.empty()) return false;
@@ -169,7 +169,7 @@ bool read_value(Runtime& rt, std::string_view& rest, std::string& value) {
   return false;
 }
 
-bool read_variable(Runtime& rt, std::string_view& rest, VarSlot& slot) {
+bool read_variable(InterpreterRuntime& rt, std::string_view& rest, VarSlot& slot) {
   rest = trim(rest);
   if (rest.empty()) return false;
   if (rest[0] == '$') {

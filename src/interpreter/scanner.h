@@ -9,7 +9,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct InterpreterRuntime;
 
 // A variable slot: 0..25 the letters A..Z, 26..126 the named variables.
 using VarSlot = int;
@@ -37,8 +37,8 @@ std::string to_upper(std::string_view text);
 // leading blanks and sign. Anything else fails.
 bool to_integer(std::string_view text, int32_t& value);
 
-bool read_value(Runtime& rt, std::string_view& rest, std::string& value);
-bool read_variable(Runtime& rt, std::string_view& rest, VarSlot& slot);
+bool read_value(InterpreterRuntime& rt, std::string_view& rest, std::string& value);
+bool read_variable(InterpreterRuntime& rt, std::string_view& rest, VarSlot& slot);
 bool read_file_number(std::string_view& rest, int& number);  // #0..#9
 bool read_list_name(std::string_view& rest, std::string& name);
 // Keyword test: the first keyword.size() characters, upper-cased, equal the
@@ -48,10 +48,10 @@ bool read_keyword(std::string_view& rest, std::string_view keyword);
 // Trailing '&': removed (and the rest trimmed) when present.
 bool take_trailing_ampersand(std::string_view& rest);
 
-std::string& variable(Runtime& rt, VarSlot slot);
+std::string& variable(InterpreterRuntime& rt, VarSlot slot);
 // The slot of a named variable (name without '$', any case), registering the
 // name on first mention. Fails with a message when the name table is full.
-bool named_variable_slot(Runtime& rt, std::string_view name, VarSlot& slot);
+bool named_variable_slot(InterpreterRuntime& rt, std::string_view name, VarSlot& slot);
 // Removes the longest run of name characters from the front of text.
 std::string_view take_name(std::string_view& text);
 

@@ -57,7 +57,6 @@ enum class EventType : uint8_t {
   Close,           // the user closed the window
   AudioBlockDone,  // tag: the audio block with this tag finished playing
   Wake,            // nothing but a wake-up for a waiting loop
-  InputExhausted,  // headless: the program waits for a key and no scripted key is left
 };
 
 struct Event {

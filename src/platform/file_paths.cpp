@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "config/config.h"
 #include "text/encoding.h"
 
 namespace cantoria {
@@ -76,14 +75,6 @@ std::string find_ignoring_case(const std::string& dir, std::string_view componen
   return best;
 }
 
-std::string drive_root_from_config(void* context, char drive_letter) {
-  auto& rt = *static_cast<Runtime*>(context);
-  const char letter[2] = {static_cast<char>(fold_case(static_cast<unsigned char>(drive_letter))), 0};
-  std::string root = read_config_value(rt, "CANTORIA", std::string("UNIDADE.") + letter);
-  if (root.empty()) root = read_config_value(rt, "CANTORIA", "UNIDADE");
-  return root.empty() ? std::string() : script_name_to_native(root);
-}
-
 bool is_drive_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -143,34 +134,34 @@ std::string to_native_path(std::string_view windows_path, DriveRootLookup drive_
   return base.empty() ? std::string(".") : base;
 }
 
-std::string to_native_path(Runtime& rt, std::string_view windows_path) {
-  return to_native_path(windows_path, &drive_root_from_config, &rt);
+std::string to_native_path(const DriveMap& drives, std::string_view windows_path) {
+  return to_native_path(windows_path, drives.lookup, drives.context);
 }
 
-std::FILE* open_script_file(Runtime& rt, std::string_view windows_path, const char* mode) {
+std::FILE* open_script_file(const DriveMap& drives, std::string_view windows_path, const char* mode) {
   if (windows_path.empty()) {
     errno = ENOENT;
     return nullptr;
   }
-  return std::fopen(to_native_path(rt, windows_path).c_str(), mode);
+  return std::fopen(to_native_path(drives, windows_path).c_str(), mode);
 }
 
-bool script_file_exists(Runtime& rt, std::string_view windows_path) {
+bool script_file_exists(const DriveMap& drives, std::string_view windows_path) {
   if (windows_path.empty()) return false;
   struct stat st;
-  return ::stat(to_native_path(rt, windows_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(to_native_path(drives, windows_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool script_dir_exists(Runtime& rt, std::string_view windows_path) {
+bool script_dir_exists(const DriveMap& drives, std::string_view windows_path) {
   if (windows_path.empty()) return false;
   struct stat st;
-  return ::stat(to_native_path(rt, windows_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(to_native_path(drives, windows_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int64_t script_file_size(Runtime& rt, std::string_view windows_path) {
+int64_t script_file_size(const DriveMap& drives, std::string_view windows_path) {
   if (windows_path.empty()) return -1;
   struct stat st;
-  if (::stat(to_native_path(rt, windows_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (::stat(to_native_path(drives, windows_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
@@ -198,7 +189,7 @@ bool match_name_pattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::vector<std::string> list_matching_entries(Runtime& rt, std::string_view windows_pattern,
+std::vector<std::string> list_matching_entries(const DriveMap& drives, std::string_view windows_pattern,
                                                bool directories) {
   std::vector<std::string> found;
   const size_t cut = windows_pattern.find_last_of("\\/");
@@ -212,7 +203,7 @@ std::vector<std::string> list_matching_entries(Runtime& rt, std::string_view win
     pattern = windows_pattern.substr(2);
   }
   if (pattern.empty()) return found;
-  const std::string native_dir = folder.empty() ? std::string(".") : to_native_path(rt, folder);
+  const std::string native_dir = folder.empty() ? std::string(".") : to_native_path(drives, folder);
   DIR* d = ::opendir(native_dir.c_str());
   if (!d) return found;
   while (const dirent* e = ::readdir(d)) {

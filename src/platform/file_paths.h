@@ -19,8 +19,6 @@
 
 namespace cantoria {
 
-struct Runtime;
-
 // Folder a drive letter stands for (native, UTF-8); empty: the user's home.
 using DriveRootLookup = std::string (*)(void* context, char drive_letter);
 
@@ -28,18 +26,23 @@ using DriveRootLookup = std::string (*)(void* context, char drive_letter);
 // letters resolved by `drive_root` (the home folder when it returns empty).
 std::string to_native_path(std::string_view windows_path, DriveRootLookup drive_root = nullptr,
                            void* context = nullptr);
-// The form every command uses: drive folders from Sonara.ini.
-std::string to_native_path(Runtime& rt, std::string_view windows_path);
+// Where drive letters lead, for the functions below (config/script_files.h
+// gives the one every command uses: drive folders from Sonara.ini).
+struct DriveMap {
+  DriveRootLookup lookup = nullptr;
+  void* context = nullptr;
+};
+std::string to_native_path(const DriveMap& drives, std::string_view windows_path);
 
 // The user's home folder (HOME, else the password database), UTF-8.
 std::string home_folder();
 
 // Opens with fopen modes ("rb", "wb", "ab"...). Null on failure (errno set).
-std::FILE* open_script_file(Runtime& rt, std::string_view windows_path, const char* mode);
-bool script_file_exists(Runtime& rt, std::string_view windows_path);  // a file, not a folder
-bool script_dir_exists(Runtime& rt, std::string_view windows_path);
+std::FILE* open_script_file(const DriveMap& drives, std::string_view windows_path, const char* mode);
+bool script_file_exists(const DriveMap& drives, std::string_view windows_path);  // a file, not a folder
+bool script_dir_exists(const DriveMap& drives, std::string_view windows_path);
 // Size in bytes, -1 when it cannot be had.
-int64_t script_file_size(Runtime& rt, std::string_view windows_path);
+int64_t script_file_size(const DriveMap& drives, std::string_view windows_path);
 
 // Case-insensitive match of a name with "*" and "?" ("*.*" matches every
 // name, as on Windows). Both in Windows-1252.
@@ -48,7 +51,7 @@ bool match_name_pattern(std::string_view pattern, std::string_view name);
 // Entries of the folder that match a pattern such as "c:\dados\*.mp4":
 // names only, Windows-1252, hidden (dot) entries left out, sorted without
 // regard to case. directories: folders, else regular files.
-std::vector<std::string> list_matching_entries(Runtime& rt, std::string_view windows_pattern,
+std::vector<std::string> list_matching_entries(const DriveMap& drives, std::string_view windows_pattern,
                                                bool directories);
 
 // Native names to script text and back.

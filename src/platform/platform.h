@@ -1,14 +1,19 @@
-// The platform seam: everything the system asks of the operating system.
+// The platform seam as the core sees it: the services a running program
+// uses (window and events, audio out, clock, clipboard, the machine), the
+// one object that holds them, and the one place that chooses a backend.
 //
-// The core sees these abstract services. A backend fills them in one file
-// (or one folder) and registers a descriptor in backends.cpp; the core never
-// names a backend except through that table. All calls are made on the
-// user-interface thread unless a method says otherwise. Backend threads
-// (audio callbacks, media events) only push into EventQueue and call wake().
+// What a backend must provide, and when each operation is called, is in
+// platform/backend.h; the core never includes that header nor names a
+// backend. All calls are made on the user-interface thread unless a method
+// says otherwise. Backend threads (audio callbacks, media events) only push
+// into EventQueue and call Window::wake().
+//
+// Services that do not vary while the program runs (files, processes, the
+// program's own location) are free functions in their own headers here,
+// implemented once per operating system.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -122,15 +127,10 @@ class Window {
   virtual void pump(EventQueue& queue) = 0;
   // Blocks until a native event arrives, wake() is called or timeout_ms
   // passes (-1: no time-out). Returns at once when the queue already holds
-  // an event. key_wanted tells a scripted backend that the program blocks
-  // for a key.
-  virtual void wait(int timeout_ms, bool key_wanted) = 0;
+  // an event.
+  virtual void wait(int timeout_ms) = 0;
   // Thread-safe: ends a wait() early.
   virtual void wake() = 0;
-  // Optional. The console reports how many key bytes it holds right before
-  // each wait; a scripted backend types its next key only into an empty
-  // queue (unless the program blocks for a key).
-  virtual void note_key_queue(int bytes_queued) {}
 };
 
 struct AudioFormat {
@@ -164,9 +164,6 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
-// The parts of a broken-down C time (std::tm), shared by the clocks.
-LocalTime to_local_time(const std::tm& tm, int millisecond);
-
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -191,26 +188,25 @@ class System {
   virtual bool power_status(int& percent, bool& on_mains) = 0;
 };
 
-// One key typed by a scripted run: its events in order (a plain key is a
-// key-down, its character and a key-up; a mouse click is one event).
-using ScriptedKey = std::vector<Event>;
-
-struct PlatformOptions {
-  // Backends to try, in order ("sdl", "terminal", "headless"). Empty: probe
-  // the table; headless is never chosen unless named.
-  std::vector<std::string> backends;
-  bool fast_clock = false;                 // headless: every wait advances a virtual clock at once
-  std::vector<ScriptedKey> scripted_keys;  // headless: keys typed by the script run
+// What the program waits for, published by the console right before every
+// wait. A backend that types keys by itself (the headless one) reads it; the
+// others need not.
+struct InputDemand {
+  int keys_queued = 0;      // key bytes the console holds
+  bool key_wanted = false;  // the program blocks until a key comes
 };
 
 // Every service is present once make_platform returns: services a backend
-// leaves out get core defaults (an audio output without devices, an
-// in-memory clipboard, the real clock, a machine without power information).
-// The clock is declared first so it outlives the services that read it.
+// leaves out get core defaults (the audio driver table's choice, an
+// in-memory clipboard, the real clock, a machine without power information),
+// so callers never test a service for null. The clock is declared first so
+// it outlives the services that read it.
 struct Platform {
   const char* name = "";
+  const char* audio_name = "";
   Capabilities caps;
   EventQueue events;
+  InputDemand input;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Window> window;
   std::unique_ptr<AudioOut> audio;
@@ -218,8 +214,21 @@ struct Platform {
   std::unique_ptr<System> system;
 };
 
-// Builds the platform from the backend table (backends.cpp). Returns null
-// with a message in error (Windows-1252) when none of the asked backends can start.
+struct PlatformOptions {
+  // Window backends to try, in order ("sdl", "terminal", "headless"); a
+  // backend named here is tried without its probe. Empty: the environment
+  // variable CANTORIA_BACKEND (names separated by commas), else every backend
+  // of the table whose probe says it can run here. Headless is never chosen
+  // unless named.
+  std::vector<std::string> backends;
+  // Audio drivers to try, in order ("sdl", "null"); empty: CANTORIA_AUDIO,
+  // else the table's order. Used when the window backend brings no audio of
+  // its own.
+  std::vector<std::string> audio_drivers;
+};
+
+// Builds the platform from the backend tables. Returns null with a message
+// in error (Windows-1252) when none of the backends can start.
 std::unique_ptr<Platform> make_platform(const PlatformOptions& options, std::string& error);
 
 }  // namespace cantoria::platform

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "runtime/runtime.h"
+#include "sound/sound_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -47,12 +48,14 @@ bool playable_format(uint32_t rate, uint16_t channels, uint16_t bits) {
   return rate >= 1000 && rate <= 384000 && (channels == 1 || channels == 2) && (bits == 8 || bits == 16);
 }
 
-bool key_stops(Runtime& rt) {
-  return rt.speech.wav.stop_on_key && console_key_waiting(rt);
+// A waiting key stops the player; so does the end of the program, which
+// stops even the sounds that must otherwise be heard whole.
+bool key_stops(SoundRuntime& rt) {
+  return rt.quitting || (rt.wav.stop_on_key && console_key_waiting(rt));
 }
 
-void report_no_device_once(Runtime& rt) {
-  WavPlayerState& w = rt.speech.wav;
+void report_no_device_once(SoundRuntime& rt) {
+  WavPlayerState& w = rt.wav;
   if (w.no_device_reported) return;
   w.no_device_reported = true;
   std::fputs(reinterpret_cast<const char*>(u8"Sem dispositivo de som: o programa segue sem som.\n"), stderr);
@@ -62,8 +65,8 @@ void ensure_ring(WavPlayerState& w) {
   if (w.ring.empty()) w.ring.assign(size_t(kWavRingSize) * kWavBlockSize, 128);
 }
 
-void install_done_handler(Runtime& rt) {
-  WavPlayerState& w = rt.speech.wav;
+void install_done_handler(SoundRuntime& rt) {
+  WavPlayerState& w = rt.wav;
   if (w.handler_installed) return;
   // The console's pump routes every AudioBlockDone here.
   rt.console.wave_done_handler = [&rt](uint32_t tag) { wav_block_done(rt, tag); };
@@ -72,8 +75,8 @@ void install_done_handler(Runtime& rt) {
 
 // Opens the device in this format, first letting a sound of another format
 // finish (the device plays one format at a time). 0 or kWavNoDevice.
-int ensure_device(Runtime& rt, const platform::AudioFormat& format) {
-  WavPlayerState& w = rt.speech.wav;
+int ensure_device(SoundRuntime& rt, const platform::AudioFormat& format) {
+  WavPlayerState& w = rt.wav;
   if (w.stream && !(w.open_format == format)) {
     while (w.queued > 0 && wav_busy(rt)) console_wait_event(rt, kWaitSliceMs);
     w.stream.reset();
@@ -81,10 +84,6 @@ int ensure_device(Runtime& rt, const platform::AudioFormat& format) {
     ++w.generation;
   }
   if (w.stream) return 0;
-  if (!rt.platform || !rt.platform->audio) {
-    report_no_device_once(rt);
-    return kWavNoDevice;
-  }
   w.stream = rt.platform->audio->open(format, w.device_name);
   if (!w.stream) {
     report_no_device_once(rt);
@@ -96,8 +95,8 @@ int ensure_device(Runtime& rt, const platform::AudioFormat& format) {
 }
 
 // Hands one block of m bytes to the device through the next ring buffer.
-void queue_block(Runtime& rt, const uint8_t* data, size_t m) {
-  WavPlayerState& w = rt.speech.wav;
+void queue_block(SoundRuntime& rt, const uint8_t* data, size_t m) {
+  WavPlayerState& w = rt.wav;
   if (w.queued >= kWavRingSize) {
     // At most two seconds for a buffer to come back; a device that returns
     // nothing must not hang the program.
@@ -212,9 +211,9 @@ size_t wav_cut_block(uint8_t* s, size_t n, uint16_t bits, uint32_t rate) {
   return w;
 }
 
-int wav_play_pcm(Runtime& rt, const uint8_t* samples, size_t count, uint32_t rate, uint16_t channels,
+int wav_play_pcm(SoundRuntime& rt, const uint8_t* samples, size_t count, uint32_t rate, uint16_t channels,
                  uint16_t bits) {
-  WavPlayerState& w = rt.speech.wav;
+  WavPlayerState& w = rt.wav;
   const uint32_t source_rate = rate;
   if (w.fast_sound) rate = uint32_t(rate * 1.5);
   const bool cut = w.cut_speech && channels == 1;
@@ -248,7 +247,7 @@ int wav_play_pcm(Runtime& rt, const uint8_t* samples, size_t count, uint32_t rat
   return 0;
 }
 
-int wav_play_image(Runtime& rt, const uint8_t* image, size_t size) {
+int wav_play_image(SoundRuntime& rt, const uint8_t* image, size_t size) {
   WavLayout layout;
   if (!wav_parse_image(image, size, layout) || !playable_format(layout.rate, layout.channels, layout.bits))
     return kWavBadFile;
@@ -296,22 +295,22 @@ bool skip_bytes(std::FILE* f, uint64_t n) {
 
 }  // namespace
 
-int wav_play_file(Runtime& rt, std::string_view path) {
-  WavPlayerState& w = rt.speech.wav;
+int wav_play_file(SoundRuntime& rt, std::string_view path) {
+  WavPlayerState& w = rt.wav;
   if (key_stops(rt)) {
     wav_stop(rt);
     return 0;
   }
   if (w.cut_speech) {
     const std::string fast = fast_version_path(path);
-    if (script_file_exists(rt, fast)) {
+    if (script_file_exists(rt.config, fast)) {
       w.cut_speech = false;
       const int result = wav_play_file(rt, fast);
       w.cut_speech = true;
       return result;
     }
   }
-  std::unique_ptr<std::FILE, FileCloser> file(open_script_file(rt, path, "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(open_script_file(rt.config, path, "rb"));
   if (!file) return kWavBadFile;
   std::FILE* f = file.get();
 
@@ -352,19 +351,19 @@ int wav_play_file(Runtime& rt, std::string_view path) {
   return result;
 }
 
-bool wav_busy(Runtime& rt) {
-  WavPlayerState& w = rt.speech.wav;
+bool wav_busy(SoundRuntime& rt) {
+  WavPlayerState& w = rt.wav;
   pump_all_messages(rt);
   if (key_stops(rt)) wav_stop(rt);
   return w.queued > 0;
 }
 
-void wav_wait(Runtime& rt) {
+void wav_wait(SoundRuntime& rt) {
   while (wav_busy(rt)) console_wait_event(rt, kWaitSliceMs);
 }
 
-void wav_stop(Runtime& rt) {
-  WavPlayerState& w = rt.speech.wav;
+void wav_stop(SoundRuntime& rt) {
+  WavPlayerState& w = rt.wav;
   if (w.stream && w.queued > 0) {
     w.stream->reset();
     // The device returns every dropped block; blocks of the old generation
@@ -376,8 +375,8 @@ void wav_stop(Runtime& rt) {
   pump_all_messages(rt);
 }
 
-void wav_block_done(Runtime& rt, uint32_t tag) {
-  WavPlayerState& w = rt.speech.wav;
+void wav_block_done(SoundRuntime& rt, uint32_t tag) {
+  WavPlayerState& w = rt.wav;
   const uint32_t ring = tag & ((1u << kTagRingBits) - 1);
   if (ring < 1 || ring > uint32_t(kWavRingSize) ||
       (tag >> kTagRingBits) != (w.generation & (~0u >> kTagRingBits)))
@@ -387,8 +386,8 @@ void wav_block_done(Runtime& rt, uint32_t tag) {
   if (w.queued > 0) --w.queued;
 }
 
-void wav_player_close(Runtime& rt) {
-  WavPlayerState& w = rt.speech.wav;
+void wav_player_close(SoundRuntime& rt) {
+  WavPlayerState& w = rt.wav;
   if (w.stream) w.stream->reset();
   w.stream.reset();
   w.queued = 0;

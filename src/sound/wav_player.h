@@ -21,7 +21,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct SoundRuntime;
 
 inline constexpr int kWavRingSize = 16;
 inline constexpr uint32_t kWavBlockSize = 8192;
@@ -60,33 +60,33 @@ struct WavPlayerState {
 // Plays a WAV file (a Windows-style path is accepted). Prefers the file's
 // "rapido\" version under cut speech. With wait_at_end, returns when the
 // sound has finished or a key cut it short. 0, kWavBadFile or a device code.
-int wav_play_file(Runtime& rt, std::string_view path);
+int wav_play_file(SoundRuntime& rt, std::string_view path);
 
 // Queues the samples of an in-memory WAV image ("RIFF", "fmt " at offset 12,
 // chunks walked to "data"); returns at once. The size bounds every read.
-int wav_play_image(Runtime& rt, const uint8_t* image, size_t size);
+int wav_play_image(SoundRuntime& rt, const uint8_t* image, size_t size);
 
 // Queues PCM samples (8-bit unsigned or 16-bit signed little-endian) in
 // blocks; returns when the last block is queued. The caller's samples are
 // never changed (cut speech works on a copy of each block).
-int wav_play_pcm(Runtime& rt, const uint8_t* samples, size_t count, uint32_t rate, uint16_t channels,
+int wav_play_pcm(SoundRuntime& rt, const uint8_t* samples, size_t count, uint32_t rate, uint16_t channels,
                  uint16_t bits);
 
 // Pumps; a waiting key stops the player. Whether blocks are still queued.
-bool wav_busy(Runtime& rt);
+bool wav_busy(SoundRuntime& rt);
 // Drops every queued block; the device stays open.
-void wav_stop(Runtime& rt);
+void wav_stop(SoundRuntime& rt);
 // Waits, pumping, while wav_busy.
-void wav_wait(Runtime& rt);
+void wav_wait(SoundRuntime& rt);
 
 // The canonical 44-byte header (PCM, block align 1) for the system's own images.
 void make_wav_header(uint8_t* image, uint32_t data_size, uint32_t rate, uint16_t channels, uint16_t bits);
 
 // The done handler: the console's pump calls it for each AudioBlockDone.
-void wav_block_done(Runtime& rt, uint32_t tag);
+void wav_block_done(SoundRuntime& rt, uint32_t tag);
 
 // Closes the device (module end).
-void wav_player_close(Runtime& rt);
+void wav_player_close(SoundRuntime& rt);
 
 // Pitch-period cutting of one mono block in place; returns the new byte
 // count (16-bit sound becomes 8-bit first). Exposed for tests.

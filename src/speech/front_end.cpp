@@ -6,8 +6,9 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "interpreter/scanner.h"
+#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "runtime/runtime.h"
+#include "speech/speech_runtime.h"
 #include "speech/numbers.h"
 #include "speech/server_switch.h"
 #include "speech/translator.h"
@@ -47,7 +48,7 @@ std::string char_label(uint8_t code) {
   return "#" + std::to_string(code);
 }
 
-std::string message_path(Runtime& rt, std::string_view name) {
+std::string message_path(SpeechRuntime& rt, std::string_view name) {
   const std::string& dir = !name.empty() && name[0] == '_' ? rt.speech.letters_dir : rt.speech.message_dir;
   return dir + std::string(name) + ".wav";
 }
@@ -60,8 +61,8 @@ void make_click(SpeechState& s) {
   s.click_made = true;
 }
 
-void wake_waiting_loop(Runtime& rt) {
-  if (rt.platform && rt.platform->window) rt.platform->window->wake();
+void wake_waiting_loop(SpeechRuntime& rt) {
+  rt.platform->window->wake();
 }
 
 // Saves a player setting and restores it when the sound is over.
@@ -77,7 +78,7 @@ class SettingOff {
   bool saved_;
 };
 
-void speak_word_run(Runtime& rt, std::string_view run) {
+void speak_word_run(SpeechRuntime& rt, std::string_view run) {
   // The run usually carries blanks (the one added at the end of every text,
   // too), so "www" is recognised without them.
   const std::string_view words = trim(run);
@@ -92,7 +93,7 @@ void speak_word_run(Runtime& rt, std::string_view run) {
   speak_phonetic(rt, phonetic, false);
 }
 
-void speak_number_run(Runtime& rt, std::string_view run) {
+void speak_number_run(SpeechRuntime& rt, std::string_view run) {
   // Long runs (telephone numbers, codes) and runs with hyphens are clearer
   // digit by digit.
   if (run.find('-') != std::string_view::npos || run.size() >= 7) {
@@ -105,7 +106,7 @@ void speak_number_run(Runtime& rt, std::string_view run) {
 }
 
 // The recorded path of speak.
-void speak_recorded(Runtime& rt, std::string_view text) {
+void speak_recorded(SpeechRuntime& rt, std::string_view text) {
   SpeechState& s = rt.speech;
   std::string t(text);
   t += ' ';
@@ -177,11 +178,11 @@ void speak_recorded(Runtime& rt, std::string_view text) {
 
 }  // namespace
 
-void speech_apply_settings(Runtime& rt) {
-  WavPlayerState& w = rt.speech.wav;
+void speech_apply_settings(SpeechRuntime& rt) {
+  WavPlayerState& w = rt.wav;
   w.cut_speech = rt.config.speed.cut_speech;
   w.fast_sound = rt.config.speed.fast_sound;
-  std::string device = read_config_value(rt, "TRADUTOR", "SAIDADEAUDIO");
+  std::string device = read_config_value(rt.config, "TRADUTOR", "SAIDADEAUDIO");
   if (device != w.device_name) {
     // Another output device: the next sound opens it.
     wav_wait(rt);
@@ -190,7 +191,7 @@ void speech_apply_settings(Runtime& rt) {
   }
 }
 
-void speech_set_directories(Runtime& rt, std::string message_dir, std::string letters_dir) {
+void speech_set_directories(SpeechRuntime& rt, std::string message_dir, std::string letters_dir) {
   speech_apply_settings(rt);
   rt.speech.message_dir = with_backslash(std::move(message_dir));
   rt.speech.letters_dir = with_backslash(std::move(letters_dir));
@@ -199,12 +200,12 @@ void speech_set_directories(Runtime& rt, std::string message_dir, std::string le
   if (rt.speech.diphone_letters_dir.empty()) rt.speech.diphone_letters_dir = rt.speech.letters_dir;
 }
 
-void speech_set_server(Runtime& rt, bool active, int type) {
+void speech_set_server(SpeechRuntime& rt, bool active, int type) {
   rt.speech.server_active = active;
   rt.speech.server_type = type;
 }
 
-void speak(Runtime& rt, std::string_view text) {
+void speak(SpeechRuntime& rt, std::string_view text) {
   transcript_add(rt.transcript, "say", text);
   SpeechState& s = rt.speech;
   if (s.server_active) {
@@ -220,7 +221,8 @@ void speak(Runtime& rt, std::string_view text) {
   speak_recorded(rt, text);
 }
 
-bool speech_busy(Runtime& rt) {
+bool speech_busy(SpeechRuntime& rt) {
+  if (rt.quitting) return false;
   if (console_key_waiting(rt)) {
     stop_speech(rt);
     return false;
@@ -230,7 +232,7 @@ bool speech_busy(Runtime& rt) {
   return playing || server_busy(rt, false);
 }
 
-void stop_speech(Runtime& rt) {
+void stop_speech(SpeechRuntime& rt) {
   SpeechState& s = rt.speech;
   transcript_add(rt.transcript, "stop", "");
   wav_stop(rt);
@@ -239,60 +241,60 @@ void stop_speech(Runtime& rt) {
   wake_waiting_loop(rt);
 }
 
-void wait_while_speaking(Runtime& rt) {
+void wait_while_speaking(SpeechRuntime& rt) {
   while (speech_busy(rt)) console_wait_event(rt, kWaitSliceMs);
 }
 
-void wait_for_server_speech(Runtime& rt) {
+void wait_for_server_speech(SpeechRuntime& rt) {
   if (!rt.speech.server_pending) return;
   wait_while_speaking(rt);
   rt.speech.server_pending = false;
 }
 
-void say_char(Runtime& rt, uint8_t code) {
+void say_char(SpeechRuntime& rt, uint8_t code) {
   // Control characters other than form feed are silent.
   if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return;
   wait_for_server_speech(rt);
   transcript_add(rt.transcript, "char", char_label(code));
   std::string path = rt.speech.diphone_letters_dir + "_" + std::to_string(code) + ".wav";
-  if (!script_file_exists(rt, path)) path = rt.speech.diphone_letters_dir + "_unknown.wav";
+  if (!script_file_exists(rt.config, path)) path = rt.speech.diphone_letters_dir + "_unknown.wav";
   wav_play_file(rt, path);
 }
 
-void spell(Runtime& rt, std::string_view text) {
+void spell(SpeechRuntime& rt, std::string_view text) {
   for (char c : text) {
     if (console_key_waiting(rt)) return;
     say_char(rt, uint8_t(c));
   }
 }
 
-void play_message(Runtime& rt, std::string_view name) {
+void play_message(SpeechRuntime& rt, std::string_view name) {
   wait_for_server_speech(rt);
   transcript_add(rt.transcript, "message", name);
   const std::string path = message_path(rt, name);
-  if (script_file_exists(rt, path)) wav_play_file(rt, path);
+  if (script_file_exists(rt.config, path)) wav_play_file(rt, path);
 }
 
-bool message_exists(Runtime& rt, std::string_view name) {
-  return script_file_exists(rt, message_path(rt, name));
+bool message_exists(SpeechRuntime& rt, std::string_view name) {
+  return script_file_exists(rt.config, message_path(rt, name));
 }
 
-void play_sound_image_and_wait(Runtime& rt, const uint8_t* image, size_t size) {
+void play_sound_image_and_wait(SpeechRuntime& rt, const uint8_t* image, size_t size) {
   wait_for_server_speech(rt);
   wav_play_image(rt, image, size);
   wait_while_speaking(rt);
 }
 
-void click_sound(Runtime& rt) {
+void click_sound(SpeechRuntime& rt) {
   wait_for_server_speech(rt);
   transcript_add(rt.transcript, "click", "");
   make_click(rt.speech);
-  SettingOff plain(rt.speech.wav.cut_speech);
+  SettingOff plain(rt.wav.cut_speech);
   wav_play_pcm(rt, rt.speech.click.data(), rt.speech.click.size(), 11025, 1, 8);
   wait_while_speaking(rt);
 }
 
-void warning_tone(Runtime& rt) {
+void warning_tone(SpeechRuntime& rt) {
   wait_for_server_speech(rt);
   transcript_add(rt.transcript, "warning", "");
   // The warning must be heard, so no key that was typed ahead may cut it.
@@ -305,7 +307,7 @@ void warning_tone(Runtime& rt) {
   wait_while_speaking(rt);
 }
 
-void punctuation_pause(Runtime& rt, std::string_view text) {
+void punctuation_pause(SpeechRuntime& rt, std::string_view text) {
   if (text.empty() || console_key_waiting(rt)) return;
   wait_while_speaking(rt);
   const uint8_t p = uint8_t(text[0]);
@@ -325,37 +327,37 @@ void punctuation_pause(Runtime& rt, std::string_view text) {
   interruptible_pause(rt, pause);
 }
 
-void interruptible_pause(Runtime& rt, int milliseconds) {
+void interruptible_pause(SpeechRuntime& rt, int milliseconds) {
   for (int i = 0; i < milliseconds / 50; ++i) {
     if (console_key_waiting(rt)) return;
     delay_pumping(rt, 50);
   }
 }
 
-uint8_t read_key_and_say(Runtime& rt) {
+uint8_t read_key_and_say(SpeechRuntime& rt) {
   const uint8_t key = console_read_key(rt);
   stop_speech(rt);
   say_char(rt, key);
   return key;
 }
 
-void write_and_speak(Runtime& rt, std::string_view text) {
+void write_and_speak(SpeechRuntime& rt, std::string_view text) {
   console_output(rt, text);
   speak(rt, text);
 }
 
-void write_line_and_speak(Runtime& rt, std::string_view text) {
+void write_line_and_speak(SpeechRuntime& rt, std::string_view text) {
   write_and_speak(rt, text);
   console_output(rt, "\r\n");
 }
 
-void write_number_and_speak(Runtime& rt, long long number) {
+void write_number_and_speak(SpeechRuntime& rt, long long number) {
   write_and_speak(rt, std::to_string(number));
 }
 
-void play_dial_tones(Runtime& rt, std::string_view text) {
+void play_dial_tones(SpeechRuntime& rt, std::string_view text) {
   wait_for_server_speech(rt);
-  SettingOff plain(rt.speech.wav.fast_sound);
+  SettingOff plain(rt.wav.fast_sound);
   for (char raw : text) {
     const char c = raw >= 'a' && raw <= 'z' ? char(raw - 32) : raw;
     if (c == '#' || c == '*' || is_digit(uint8_t(c))) {

@@ -15,45 +15,45 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct SpeechRuntime;
 
 // Set by the library start-up, after the speed settings were read. Both
 // folders get a trailing '\' when missing; the player's speed tricks and
 // output device are taken from the settings at the same time.
-void speech_set_directories(Runtime& rt, std::string message_dir, std::string letters_dir);
+void speech_set_directories(SpeechRuntime& rt, std::string message_dir, std::string letters_dir);
 // The WAV player's cut speech and fast sound for the current speed, and the
 // output device named by SAIDADEAUDIO.
-void speech_apply_settings(Runtime& rt);
-void speech_set_server(Runtime& rt, bool active, int type);
+void speech_apply_settings(SpeechRuntime& rt);
+void speech_set_server(SpeechRuntime& rt, bool active, int type);
 
-void speak(Runtime& rt, std::string_view text);
+void speak(SpeechRuntime& rt, std::string_view text);
 // A waiting key stops speech and answers false (the key stays queued).
-bool speech_busy(Runtime& rt);
+bool speech_busy(SpeechRuntime& rt);
 // Drops queued sound, ends the speak that is running, cancels the server.
-void stop_speech(Runtime& rt);
+void stop_speech(SpeechRuntime& rt);
 // Waits (pumping) while speech_busy; a key ends the wait.
-void wait_while_speaking(Runtime& rt);
+void wait_while_speaking(SpeechRuntime& rt);
 // Lets server speech finish before a recorded sound, so they never overlap.
-void wait_for_server_speech(Runtime& rt);
-void say_char(Runtime& rt, uint8_t code);
-void spell(Runtime& rt, std::string_view text);
+void wait_for_server_speech(SpeechRuntime& rt);
+void say_char(SpeechRuntime& rt, uint8_t code);
+void spell(SpeechRuntime& rt, std::string_view text);
 // Names beginning with "_" come from the letters folder, others from the
 // message folder; ".wav" is appended. A missing file plays nothing.
-void play_message(Runtime& rt, std::string_view name);
-bool message_exists(Runtime& rt, std::string_view name);
+void play_message(SpeechRuntime& rt, std::string_view name);
+bool message_exists(SpeechRuntime& rt, std::string_view name);
 // Plays an in-memory WAV image and waits until it has been heard.
-void play_sound_image_and_wait(Runtime& rt, const uint8_t* image, size_t size);
-void click_sound(Runtime& rt);
+void play_sound_image_and_wait(SpeechRuntime& rt, const uint8_t* image, size_t size);
+void click_sound(SpeechRuntime& rt);
 // Discards every waiting key first: the warning must be heard.
-void warning_tone(Runtime& rt);
+void warning_tone(SpeechRuntime& rt);
 // The punctuation character at the front of text, said with its sound and
 // followed by its pause.
-void punctuation_pause(Runtime& rt, std::string_view text);
-void interruptible_pause(Runtime& rt, int milliseconds);
-uint8_t read_key_and_say(Runtime& rt);
-void write_and_speak(Runtime& rt, std::string_view text);
-void write_line_and_speak(Runtime& rt, std::string_view text);
-void write_number_and_speak(Runtime& rt, long long number);
-void play_dial_tones(Runtime& rt, std::string_view text);
+void punctuation_pause(SpeechRuntime& rt, std::string_view text);
+void interruptible_pause(SpeechRuntime& rt, int milliseconds);
+uint8_t read_key_and_say(SpeechRuntime& rt);
+void write_and_speak(SpeechRuntime& rt, std::string_view text);
+void write_line_and_speak(SpeechRuntime& rt, std::string_view text);
+void write_number_and_speak(SpeechRuntime& rt, long long number);
+void play_dial_tones(SpeechRuntime& rt, std::string_view text);
 
 }  // namespace cantoria

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "runtime/runtime.h"
+#include "speech/speech_runtime.h"
 #include "speech/front_end.h"
 #include "sound/wav_player.h"
 
@@ -60,7 +61,7 @@ struct JoinBuffer {
 
   size_t samples() const { return image.size() - kWavHeaderSize; }
 
-  void flush(Runtime& rt) {
+  void flush(SpeechRuntime& rt) {
     if (samples() == 0) return;
     make_wav_header(image.data(), uint32_t(samples()), 11025, 1, 8);
     play_sound_image_and_wait(rt, image.data(), image.size());
@@ -68,7 +69,7 @@ struct JoinBuffer {
     image.resize(kWavHeaderSize);
   }
 
-  void append(Runtime& rt, const uint8_t* data, size_t n) {
+  void append(SpeechRuntime& rt, const uint8_t* data, size_t n) {
     while (n > 0) {
       if (samples() + n > kJoinCapacity) flush(rt);
       // A word longer than the whole buffer is played in buffer-sized parts.
@@ -80,9 +81,9 @@ struct JoinBuffer {
   }
 };
 
-std::vector<uint8_t> read_word_samples(Runtime& rt, const std::string& path) {
+std::vector<uint8_t> read_word_samples(SpeechRuntime& rt, const std::string& path) {
   std::vector<uint8_t> samples;
-  std::FILE* f = open_script_file(rt, path, "rb");
+  std::FILE* f = open_script_file(rt.config, path, "rb");
   if (!f) return samples;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);
@@ -107,7 +108,7 @@ std::vector<std::string> split_words(std::string_view words) {
   return out;
 }
 
-void say_number(Runtime& rt, int value, bool feminine) {
+void say_number(SpeechRuntime& rt, int value, bool feminine) {
   say_recorded_words(rt, recorded_number_words(uint64_t(value < 0 ? 0 : value)), feminine);
 }
 
@@ -160,7 +161,7 @@ std::string recorded_word_file(std::string_view word) {
   return name;
 }
 
-void say_recorded_words(Runtime& rt, std::string_view words, bool feminine) {
+void say_recorded_words(SpeechRuntime& rt, std::string_view words, bool feminine) {
   std::vector<std::string> list = split_words(words);
   if (list.empty()) return;
   std::vector<std::string> files;
@@ -185,7 +186,7 @@ void say_recorded_words(Runtime& rt, std::string_view words, bool feminine) {
   join.flush(rt);
 }
 
-void say_time(Runtime& rt, int hours, int minutes) {
+void say_time(SpeechRuntime& rt, int hours, int minutes) {
   say_number(rt, hours, true);
   play_message(rt, hours < 2 ? "_hora" : "_horas");
   if (minutes == 0) return;
@@ -193,7 +194,7 @@ void say_time(Runtime& rt, int hours, int minutes) {
   play_message(rt, minutes < 2 ? "_minuto" : "_minutos");
 }
 
-void say_current_time(Runtime& rt) {
+void say_current_time(SpeechRuntime& rt) {
   const TimeParts t = get_time_parts(rt);
   say_time(rt, t.hour, t.minute);
 }
@@ -207,7 +208,7 @@ int day_of_week(int day, int month, int year) {
   return w < 0 ? w + 7 : w;
 }
 
-void say_date(Runtime& rt, int day, int month, int year) {
+void say_date(SpeechRuntime& rt, int day, int month, int year) {
   play_message(rt, kWeekdays[size_t(day_of_week(day, month, year))]);
   if (day == 1) {
     play_message(rt, "_primeir");
@@ -224,7 +225,7 @@ void say_date(Runtime& rt, int day, int month, int year) {
   if (year % 100 != 0) say_number(rt, year % 100, false);
 }
 
-void say_current_date(Runtime& rt) {
+void say_current_date(SpeechRuntime& rt) {
   const DateParts d = get_date_parts(rt);
   say_date(rt, d.day, d.month, d.year);
 }

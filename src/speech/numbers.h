@@ -8,7 +8,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct SpeechRuntime;
 
 // Portuguese cardinal words of v with the recorded voice's spelling ("tres",
 // "cinquenta"), e.g. 21 "vinte e um", 2000 "dois mil ".
@@ -20,14 +20,14 @@ std::string recorded_word_file(std::string_view word);
 
 // Plays the words' files as one sound and waits until it has been heard (a
 // key cuts it short). feminine: a last "um"/"dois" is said "uma"/"duas".
-void say_recorded_words(Runtime& rt, std::string_view words, bool feminine);
+void say_recorded_words(SpeechRuntime& rt, std::string_view words, bool feminine);
 
 // Hours then minutes, without a joining "e": "duas horas um minuto".
-void say_time(Runtime& rt, int hours, int minutes);
-void say_current_time(Runtime& rt);
+void say_time(SpeechRuntime& rt, int hours, int minutes);
+void say_current_time(SpeechRuntime& rt);
 // Weekday, day, "de", month, "de", year.
-void say_date(Runtime& rt, int day, int month, int year);
-void say_current_date(Runtime& rt);
+void say_date(SpeechRuntime& rt, int day, int month, int year);
+void say_current_date(SpeechRuntime& rt);
 
 // 0 = Sunday, for a date of the Gregorian calendar.
 int day_of_week(int day, int month, int year);

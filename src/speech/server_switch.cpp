@@ -1,9 +1,11 @@
 #include "speech/server_switch.h"
 
+#include "speech/front_end.h"
+
 #include "brisa/pipeline.h"
 #include "config/config.h"
 #include "console/console.h"
-#include "runtime/runtime.h"
+#include "speech/speech_runtime.h"
 
 namespace cantoria {
 
@@ -12,29 +14,32 @@ namespace {
 // Stands in for an external voice that is not available on this system.
 class UnavailableServer final : public ExternalSpeechServer {
  public:
-  bool start(Runtime&, int, int, int, std::string_view) override { return false; }
-  void stop(Runtime&) override {}
-  void speak(Runtime&, std::string_view) override {}
-  bool busy(Runtime&, bool) override { return false; }
-  void cancel(Runtime&) override {}
+  bool start(SpeechRuntime&, int, int, int, std::string_view) override { return false; }
+  void stop(SpeechRuntime&) override {}
+  void speak(SpeechRuntime&, std::string_view) override {}
+  bool busy(SpeechRuntime&, bool) override { return false; }
+  void cancel(SpeechRuntime&) override {}
 };
 
 // The wake-up that makes a blocked wait return; nothing handles it.
-void wake_waiting_loop(Runtime& rt) {
-  if (rt.platform && rt.platform->window) rt.platform->window->wake();
+void wake_waiting_loop(SpeechRuntime& rt) {
+  rt.platform->window->wake();
 }
 
-bool builtin(const Runtime& rt) { return rt.server.type == kBuiltInServer; }
+bool builtin(const SpeechRuntime& rt) { return rt.server.type == kBuiltInServer; }
 
-ExternalSpeechServer& external(Runtime& rt) {
+ExternalSpeechServer& external(SpeechRuntime& rt) {
   if (!rt.server.external) rt.server.external = make_external_speech_server(rt.server.type);
   return *rt.server.external;
 }
 
 // The built-in synthesiser as a server.
-bool brisa_start(Runtime& rt, int speed, int pitch) {
+bool brisa_start(SpeechRuntime& rt, int speed, int pitch) {
   read_brisa_settings(rt);
   const BrisaSettings& s = rt.server.brisa;
+  // The loader's complaints are shown and spoken like every other message.
+  if (!rt.brisa.show_message)
+    rt.brisa.show_message = [&rt](std::string_view message) { write_line_and_speak(rt, message); };
   const bool ok = synth_start(rt, s.database, s.rules, s.exceptions, s.diphones, s.prosody, s.abbreviations);
   synth_set_factors(rt, brisa_pitch_factor(pitch), brisa_duration_factor(speed));
   return ok;
@@ -43,7 +48,7 @@ bool brisa_start(Runtime& rt, int speed, int pitch) {
 // No wake-up here: callers test this in their wait loops, and a wake-up
 // from the test itself would end every wait at once and spin. The player's
 // block-done events wake those waits when the sound moves on.
-bool brisa_busy(Runtime& rt) {
+bool brisa_busy(SpeechRuntime& rt) {
   if (console_key_waiting(rt)) {
     synth_cancel(rt);
     return false;
@@ -51,12 +56,12 @@ bool brisa_busy(Runtime& rt) {
   return synth_busy(rt);
 }
 
-void brisa_cancel(Runtime& rt) {
+void brisa_cancel(SpeechRuntime& rt) {
   synth_cancel(rt);
   wake_waiting_loop(rt);
 }
 
-void brisa_stop(Runtime& rt) {
+void brisa_stop(SpeechRuntime& rt) {
   while (brisa_busy(rt)) delay_pumping(rt, 500);
   brisa_cancel(rt);
   synth_stop(rt);
@@ -68,10 +73,7 @@ std::unique_ptr<ExternalSpeechServer> make_external_speech_server(int) {
   return std::make_unique<UnavailableServer>();
 }
 
-double brisa_duration_factor(int speed) { return 0.8 - speed / 15.0; }
-double brisa_pitch_factor(int pitch) { return (pitch + 11) / 11.0; }
-
-void read_brisa_settings(Runtime& rt) {
+void read_brisa_settings(SpeechRuntime& rt) {
   BrisaSettings& s = rt.server.brisa;
   if (s.read) return;
   s.read = true;
@@ -79,15 +81,15 @@ void read_brisa_settings(Runtime& rt) {
   // start-up turns the legacy lookup on.
   const bool legacy = rt.config.legacy_lookup;
   rt.config.legacy_lookup = false;
-  s.database = read_config_value(rt, "BRISATTS", "MBROLA_DB");
-  std::string dir = read_config_value(rt, "BRISATTS", "DIR");
-  std::string base = read_config_value(rt, "BRISATTS", "BASE");
+  s.database = read_config_value(rt.config, "BRISATTS", "MBROLA_DB");
+  std::string dir = read_config_value(rt.config, "BRISATTS", "DIR");
+  std::string base = read_config_value(rt.config, "BRISATTS", "BASE");
   rt.config.legacy_lookup = legacy;
   if (s.database.empty()) s.database = "br4";
   if (dir.empty()) {
     // The voice's installer records the br4 file; its folder holds our data.
     std::string registered;
-    if (read_registry_string(rt, "SOFTWARE\\TCTS\\Mbrola\\databases\\BR4\\", registered) && registered.size() > 3)
+    if (read_registry_string(rt.config, "SOFTWARE\\TCTS\\Mbrola\\databases\\BR4\\", registered) && registered.size() > 3)
       dir = registered.substr(0, registered.size() - 3);
     else
       dir = "\\falaro\\brisatts\\";
@@ -101,7 +103,7 @@ void read_brisa_settings(Runtime& rt) {
   s.diphones = dir + base + ".dfn";
 }
 
-bool start_speech_server(Runtime& rt, int voice, int speed, int pitch, std::string_view output_name, int type) {
+bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view output_name, int type) {
   rt.server.type = type;
   rt.server.external.reset();
   const bool ok = builtin(rt) ? brisa_start(rt, speed, pitch)
@@ -111,7 +113,7 @@ bool start_speech_server(Runtime& rt, int voice, int speed, int pitch, std::stri
   return ok;
 }
 
-void stop_speech_server(Runtime& rt) {
+void stop_speech_server(SpeechRuntime& rt) {
   if (builtin(rt)) {
     brisa_stop(rt);
   } else {
@@ -119,7 +121,7 @@ void stop_speech_server(Runtime& rt) {
   }
 }
 
-void server_speak(Runtime& rt, std::string_view text) {
+void server_speak(SpeechRuntime& rt, std::string_view text) {
   if (builtin(rt)) {
     synth_speak(rt, text);
     wake_waiting_loop(rt);
@@ -128,12 +130,13 @@ void server_speak(Runtime& rt, std::string_view text) {
   }
 }
 
-bool server_busy(Runtime& rt, bool strict) {
+bool server_busy(SpeechRuntime& rt, bool strict) {
   pump_all_messages(rt);
+  if (rt.quitting) return false;
   return builtin(rt) ? brisa_busy(rt) : external(rt).busy(rt, strict);
 }
 
-void server_cancel(Runtime& rt) {
+void server_cancel(SpeechRuntime& rt) {
   if (builtin(rt)) {
     brisa_cancel(rt);
   } else {

@@ -9,18 +9,18 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct SpeechRuntime;
 
 // An external speech server (types 4, 5 and 54). Each adapter offers the
 // switch's five operations.
 class ExternalSpeechServer {
  public:
   virtual ~ExternalSpeechServer() = default;
-  virtual bool start(Runtime& rt, int voice, int speed, int pitch, std::string_view output_name) = 0;
-  virtual void stop(Runtime& rt) = 0;
-  virtual void speak(Runtime& rt, std::string_view text) = 0;
-  virtual bool busy(Runtime& rt, bool strict) = 0;
-  virtual void cancel(Runtime& rt) = 0;
+  virtual bool start(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view output_name) = 0;
+  virtual void stop(SpeechRuntime& rt) = 0;
+  virtual void speak(SpeechRuntime& rt, std::string_view text) = 0;
+  virtual bool busy(SpeechRuntime& rt, bool strict) = 0;
+  virtual void cancel(SpeechRuntime& rt) = 0;
 };
 
 // The adapter for a server type other than 3. Until the external voices
@@ -44,17 +44,14 @@ struct ServerSwitchState {
 inline constexpr int kBuiltInServer = 3;
 
 // type: 3 the built-in synthesiser, 4, 5 and 54 the external-server family.
-bool start_speech_server(Runtime& rt, int voice, int speed, int pitch, std::string_view voice_name, int type);
-void stop_speech_server(Runtime& rt);
-void server_speak(Runtime& rt, std::string_view text);
+bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view voice_name, int type);
+void stop_speech_server(SpeechRuntime& rt);
+void server_speak(SpeechRuntime& rt, std::string_view text);
 // strict: the start-up form of the busy test.
-bool server_busy(Runtime& rt, bool strict = false);
-void server_cancel(Runtime& rt);
+bool server_busy(SpeechRuntime& rt, bool strict = false);
+void server_cancel(SpeechRuntime& rt);
 
-// The built-in synthesiser's tuning from the configured speed and pitch.
-double brisa_duration_factor(int speed);
-double brisa_pitch_factor(int pitch);
 // Reads the BRISATTS keys (once) and builds the five data file paths.
-void read_brisa_settings(Runtime& rt);
+void read_brisa_settings(SpeechRuntime& rt);
 
 }  // namespace cantoria

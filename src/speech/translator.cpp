@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "runtime/runtime.h"
+#include "speech/speech_runtime.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -19,16 +20,16 @@ std::string with_backslash(std::string dir) {
 // The voice's folders are read from the configuration file as they stand;
 // a value written with the "@\" shorthands (as the shipped file does, to
 // point into the program's own folder) is expanded.
-std::string voice_folder_setting(Runtime& rt, std::string_view key) {
-  std::string value = read_config_raw(rt, "TRADUTOR", key, kConfigShortValue);
+std::string voice_folder_setting(SpeechRuntime& rt, std::string_view key) {
+  std::string value = read_config_raw(rt.config, "TRADUTOR", key, kConfigShortValue);
   if (value.find('@') != std::string::npos) {
-    value = read_config_value(rt, "TRADUTOR", key).substr(0, kConfigShortValue);
+    value = read_config_value(rt.config, "TRADUTOR", key).substr(0, kConfigShortValue);
   }
   return value;
 }
 
-bool read_whole_file(Runtime& rt, const std::string& windows_path, std::vector<uint8_t>& out) {
-  std::FILE* f = open_script_file(rt, windows_path, "rb");
+bool read_whole_file(SpeechRuntime& rt, const std::string& windows_path, std::vector<uint8_t>& out) {
+  std::FILE* f = open_script_file(rt.config, windows_path, "rb");
   if (!f) return false;
   out.clear();
   uint8_t chunk[65536];
@@ -45,24 +46,24 @@ std::string_view as_text(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-int load_diphone_voice(Runtime& rt, int /*speed*/) {
+int load_diphone_voice(SpeechRuntime& rt, int /*speed*/) {
   release_diphone_voice(rt);
   TranslatorState& t = rt.translator;
 
   const std::string letters = voice_folder_setting(rt, "DIRLETRAS");
-  if (letters.empty() || !script_dir_exists(rt, letters)) return 1;
+  if (letters.empty() || !script_dir_exists(rt.config, letters)) return 1;
   t.letters_dir = with_backslash(letters);
   rt.speech.diphone_letters_dir = t.letters_dir;
 
   std::string diphones = voice_folder_setting(rt, "DIRDIFONES");
   if (diphones.empty()) diphones = kDefaultDiphoneDir;
-  if (!script_dir_exists(rt, diphones)) return 1;
+  if (!script_dir_exists(rt.config, diphones)) return 1;
   t.diphone_dir = with_backslash(diphones);
 
   std::vector<uint8_t> bytes;
   if (!read_whole_file(rt, t.diphone_dir + kDiphoneVoiceName + ".IND", bytes)) return 1;
   t.units.index = diphone::parse_index(bytes.data(), bytes.size());
-  t.units.samples_file = open_script_file(rt, t.diphone_dir + kDiphoneVoiceName + ".DIF", "rb");
+  t.units.samples_file = open_script_file(rt.config, t.diphone_dir + kDiphoneVoiceName + ".DIF", "rb");
   if (!t.units.samples_file) return 1;
 
   if (!read_whole_file(rt, t.diphone_dir + kRuleFileName, bytes)) return 2;
@@ -74,17 +75,17 @@ int load_diphone_voice(Runtime& rt, int /*speed*/) {
   return 0;
 }
 
-void release_diphone_voice(Runtime& rt) {
+void release_diphone_voice(SpeechRuntime& rt) {
   TranslatorState& t = rt.translator;
   if (t.units.samples_file) std::fclose(t.units.samples_file);
   t = TranslatorState{};
 }
 
-std::string translate_to_phonetic(Runtime& rt, std::string_view text) {
+std::string translate_to_phonetic(SpeechRuntime& rt, std::string_view text) {
   return translator::translate(rt.translator.rules, text);
 }
 
-void speak_phonetic(Runtime& rt, std::string_view transcription, bool no_pause) {
+void speak_phonetic(SpeechRuntime& rt, std::string_view transcription, bool no_pause) {
   TranslatorState& t = rt.translator;
   if (!t.loaded) return;
   const SpeedSettings& speed = rt.config.speed;

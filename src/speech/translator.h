@@ -16,7 +16,7 @@
 
 namespace cantoria {
 
-struct Runtime;
+struct SpeechRuntime;
 
 struct TranslatorState {
   bool loaded = false;
@@ -34,12 +34,12 @@ inline constexpr const char* kExceptionFileName = "portug.exc";
 
 // 0 on success, 1 when the letters or diphone folder or the voice's index and
 // data files cannot be used, 2 when a rule file cannot be loaded.
-int load_diphone_voice(Runtime& rt, int speed);
-void release_diphone_voice(Runtime& rt);
+int load_diphone_voice(SpeechRuntime& rt, int speed);
+void release_diphone_voice(SpeechRuntime& rt);
 // A run of word characters to its phonetic transcription.
-std::string translate_to_phonetic(Runtime& rt, std::string_view text);
+std::string translate_to_phonetic(SpeechRuntime& rt, std::string_view text);
 // Plays a transcription with the diphone voice; returns when the last
 // buffer has been played (a key cuts it short).
-void speak_phonetic(Runtime& rt, std::string_view transcription, bool no_pause);
+void speak_phonetic(SpeechRuntime& rt, std::string_view transcription, bool no_pause);
 
 }  // namespace cantoria

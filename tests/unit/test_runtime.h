@@ -26,20 +26,17 @@ inline void use_test_config(Runtime& rt, std::string_view ini_text) {
   char name[64];
   std::snprintf(name, sizeof name, "/tmp/cantoria_test_%d_%d.ini", static_cast<int>(::getpid()), ++counter);
   std::ofstream(name, std::ios::binary) << ini_text;
-  rt.config_file_override = name;
+  rt.config.file_override = name;
 }
 
 inline std::unique_ptr<Runtime> make_test_runtime(std::string_view keys = {}, bool fast_clock = true) {
-  auto rt = std::make_unique<Runtime>();
-  platform::PlatformOptions options;
-  options.backends = {"headless"};
+  platform::HeadlessOptions options;
   options.fast_clock = fast_clock;
   std::string error;
   if (!platform::parse_key_notation(keys, options.scripted_keys, error)) {
     throw std::invalid_argument("bad test keys: " + error);
   }
-  rt->platform = platform::make_platform(options, error);
-  if (!rt->platform) throw std::runtime_error("no headless platform: " + error);
+  auto rt = std::make_unique<Runtime>(platform::make_headless_platform(options));
   rt->transcript.enabled = true;
   use_test_config(*rt, "");
   console_module_start(*rt);
@@ -48,7 +45,7 @@ inline std::unique_ptr<Runtime> make_test_runtime(std::string_view keys = {}, bo
 
 // The headless window of a test runtime, to look at its title, caret and keys left.
 inline platform::HeadlessWindow& headless_window(Runtime& rt) {
-  return static_cast<platform::HeadlessWindow&>(*rt.platform->window);
+  return platform::headless_window(*rt.platform);
 }
 
 }  // namespace cantoria::testing

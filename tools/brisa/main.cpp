@@ -21,8 +21,8 @@
 #include "brisa/pipeline.h"
 #include "console/console.h"
 #include "text/encoding.h"
-#include "runtime/runtime.h"
-#include "speech/server_switch.h"
+#include "brisa/brisa.h"
+#include "platform/headless/headless.h"
 #include "sound/wav_player.h"
 
 namespace {
@@ -89,7 +89,7 @@ std::string to_script_text(const std::string& utf8) { return utf8_to_cp1252(utf8
 
 // "word<TAB>phones" for each written word: a word the normaliser splits
 // (hyphens, digits, spelled letters) keeps all its phones on its own line.
-void print_phones(Runtime& rt, const std::string& line) {
+void print_phones(BrisaRuntime& rt, const std::string& line) {
   size_t p = 0;
   while (p < line.size()) {
     while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
@@ -139,7 +139,22 @@ int main(int argc, char** argv) {
   if (o.data_dir.empty()) o.data_dir = program_dir();
   const std::string base = o.data_dir + "/portug";
 
-  Runtime rt;
+  // Speaking aloud needs a sound device, which comes with a window or a
+  // terminal; every other mode writes its output and waits for nothing.
+  std::unique_ptr<platform::Platform> chosen;
+  if (o.mode == Mode::Say) {
+    std::string error;
+    platform::PlatformOptions options;
+    options.backends = {"sdl", "terminal"};
+    chosen = platform::make_platform(options, error);
+    if (!chosen || std::string_view(chosen->audio_name) == "null") {
+      std::cerr << "brisa: sem dispositivo de som" << (error.empty() ? "" : ": " + error) << '\n';
+      return 1;
+    }
+  } else {
+    chosen = platform::make_headless_platform({.fast_clock = true});
+  }
+  BrisaRuntime rt(std::move(chosen));
   rt.brisa.show_message = [](std::string_view m) { std::cerr << cp1252_to_utf8(m) << '\n'; };
   synth_set_factors(rt, brisa_pitch_factor(o.pitch), brisa_duration_factor(o.speed));
   const bool needs_voice = o.mode == Mode::Wav || o.mode == Mode::Say;
@@ -160,17 +175,6 @@ int main(int argc, char** argv) {
       return true;
     };
   }
-  if (o.mode == Mode::Say) {
-    std::string error;
-    platform::PlatformOptions options;
-    options.backends = {"sdl", "terminal"};
-    rt.platform = platform::make_platform(options, error);
-    if (!rt.platform || !rt.platform->audio) {
-      std::cerr << "brisa: sem dispositivo de som" << (error.empty() ? "" : ": " + error) << '\n';
-      return 1;
-    }
-  }
-
   auto handle = [&](const std::string& utf8) {
     const std::string text = to_script_text(utf8);
     switch (o.mode) {

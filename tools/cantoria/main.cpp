@@ -5,7 +5,6 @@
 //
 // Exit status: 0 normal end, 1 a command failed, 2 the runner's own errors,
 // 3 the program waited for a key after the scripted keys ran out.
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "forms/startup.h"
 #include "interpreter/interpreter.h"
 #include "text/encoding.h"
+#include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
 #include "runtime/runtime.h"
 
@@ -182,28 +182,22 @@ std::string transcript_text(const Transcript& t) {
   return out;
 }
 
-// Without --headless: the real window when a display is reachable, then the
-// terminal when both standard streams are terminals (--terminal skips the
-// window and insists on the terminal), else headless.
+// --headless asks for the headless backend with the scripted keys;
+// --terminal for the terminal; otherwise the platform probes its backends
+// (the real window when a display is reachable, then the terminal). When
+// none can start, the run goes on headless and the final screen is printed.
 std::unique_ptr<platform::Platform> choose_platform(const RunnerOptions& o, bool& fell_back) {
-  platform::PlatformOptions options;
-  options.fast_clock = o.fast_clock;
-  std::string error;
   fell_back = false;
-  if (o.headless) {
-    options.backends = {"headless"};
-  } else {
-    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (display && !o.terminal) options.backends.emplace_back("sdl");
-    if (o.terminal || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) options.backends.emplace_back("terminal");
-    if (!options.backends.empty()) {
-      if (auto p = platform::make_platform(options, error)) return p;
-    } else {
-      error = "sem tela gráfica nem terminal";
-    }
+  platform::HeadlessOptions headless;
+  headless.fast_clock = o.fast_clock;
+  if (!o.headless) {
+    platform::PlatformOptions options;
+    if (o.terminal) options.backends = {"terminal"};
+    std::string error;
+    if (auto p = platform::make_platform(options, error)) return p;
     complain(error + "; executando sem janela (a tela final sai na saída padrão)");
-    options.backends = {"headless"};
     fell_back = true;
+    return platform::make_headless_platform(headless);
   }
   if (!o.keys_file.empty() || o.keys_given) {
     std::string keys = o.keys;
@@ -211,14 +205,13 @@ std::unique_ptr<platform::Platform> choose_platform(const RunnerOptions& o, bool
       complain("não foi possível ler o arquivo de teclas " + to_cp1252(o.keys_file));
       return nullptr;
     }
-    if (!platform::parse_key_notation(keys, options.scripted_keys, error)) {
+    std::string error;
+    if (!platform::parse_key_notation(keys, headless.scripted_keys, error)) {
       complain("teclas: " + error);
       return nullptr;
     }
   }
-  auto p = platform::make_platform(options, error);
-  if (!p) complain(error);
-  return p;
+  return platform::make_headless_platform(headless);
 }
 
 std::string program_path(const char* argv0) {
@@ -249,17 +242,18 @@ int main(int argc, char** argv) {
     return kExitRunnerError;
   }
 
-  auto rt = std::make_unique<Runtime>();
   bool fell_back = false;
-  rt->platform = choose_platform(options, fell_back);
-  if (!rt->platform) return kExitRunnerError;
-  rt->config_file_override = options.config_file;
-  for (const std::string& param : options.params) rt->params.push_back(to_cp1252(param));
-  rt->transcript.enabled = !options.transcript_file.empty();
+  auto chosen = choose_platform(options, fell_back);
+  if (!chosen) return kExitRunnerError;
+  const bool headless = std::string_view(chosen->name) == "headless";
+  auto rt = std::make_unique<Runtime>(std::move(chosen));
+  Runtime& r = *rt;
+  r.config.file_override = options.config_file;
+  for (const std::string& param : options.params) r.params.push_back(to_cp1252(param));
+  r.transcript.enabled = !options.transcript_file.empty();
 
   // The files are written however the run ends: normally, by a failure,
   // by a closed window or when the keys ran out.
-  Runtime& r = *rt;
   r.exit_hooks.emplace_back([&r, options, fell_back] {
     if (!options.screen_file.empty()) write_file(options.screen_file, console_screen_text(r));
     if (!options.transcript_file.empty()) write_file(options.transcript_file, transcript_text(r.transcript));
@@ -273,6 +267,9 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < lines.size(); ++i) add_script_line(r, lines[i], static_cast<int>(i + 1));
   lines = {};
   finish_run(r);
-  console_normal_end(r);
-  terminate_program(r);
+  if (!r.quitting) console_normal_end(r);
+  // A key was wanted after the scripted keys ran out: its own status,
+  // unless a failure had already set one.
+  if (headless && platform::headless_window(*r.platform).input_ended() && r.exit_status != 1) r.exit_status = 3;
+  return finish_program(r);
 }

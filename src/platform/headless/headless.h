@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace cantoria::platform {
 
 inline constexpr uint64_t kNoDeadline = UINT64_MAX;
+
+// One key typed by a scripted run: its events in order (a plain key is a
+// key-down, its character and a key-up; a mouse click is one event).
+using ScriptedKey = std::vector<Event>;
 
 // Virtual time starts at 0 ms. With `fast` every wait jumps to its end at
 // once and the local time starts at a fixed moment (Friday 2024-03-01
@@ -58,13 +63,14 @@ class HeadlessClock : public Clock {
 //
 // Key rule: a scripted key (all its events at once) is posted at a wait
 // when the program blocks for a key, or at any other wait when the console
-// reported an empty key queue just before it. So the program sees the next
-// key only after it has waited at least once since the previous key was
-// taken. When the program blocks for a key and none is left, InputExhausted
-// is posted once. Alt+F4 also posts Close, as the system would.
+// reported an empty key queue just before it (Platform::input). So the
+// program sees the next key only after it has waited at least once since
+// the previous key was taken. When the program blocks for a key and none is
+// left, the window closes (Close is posted once) and input_ended() says why.
+// Alt+F4 also posts Close, as the system would.
 class HeadlessWindow : public Window {
  public:
-  HeadlessWindow(EventQueue& events, HeadlessClock& clock, std::vector<ScriptedKey> keys);
+  HeadlessWindow(EventQueue& events, const InputDemand& input, HeadlessClock& clock, std::vector<ScriptedKey> keys);
 
   bool create(const WindowSettings& settings) override;
   bool created() const override { return created_; }
@@ -86,9 +92,8 @@ class HeadlessWindow : public Window {
   void work_area(int& width, int& height) const override;
 
   void pump(EventQueue&) override {}
-  void wait(int timeout_ms, bool key_wanted) override;
+  void wait(int timeout_ms) override;
   void wake() override;
-  void note_key_queue(int bytes_queued) override { queued_bytes_ = bytes_queued; }
 
   // What tests look at.
   const WindowSettings& settings() const { return settings_; }
@@ -99,6 +104,11 @@ class HeadlessWindow : public Window {
   int caret_row() const { return caret_row_; }
   int beeps() const { return beeps_; }
   size_t keys_left() const { return keys_.size() - next_key_; }
+  // The program wanted a key after the scripted keys ran out.
+  bool input_ended() const { return input_ended_; }
+  // A patient typist types each key only when the program blocks for one,
+  // so what a program says until it stops at a key is heard to its end.
+  void set_patient(bool patient) { patient_ = patient; }
   bool has_overlay() const { return overlay_; }
   const Rgb* palette() const { return palette_; }
 
@@ -108,11 +118,12 @@ class HeadlessWindow : public Window {
   void block_until(uint64_t deadline_ms);
 
   EventQueue& events_;
+  const InputDemand& input_;
   HeadlessClock& clock_;
   std::vector<ScriptedKey> keys_;
   size_t next_key_ = 0;
-  bool exhausted_posted_ = false;
-  int queued_bytes_ = 0;
+  bool input_ended_ = false;
+  bool patient_ = false;
   uint8_t modifiers_ = 0;
 
   bool created_ = false;
@@ -126,10 +137,7 @@ class HeadlessWindow : public Window {
   bool overlay_ = false;
   Rgb palette_[16];
 
-  // Shared with the threads that call wake().
-  std::mutex mutex_;
-  std::condition_variable woken_cv_;
-  bool woken_ = false;
+  WakeSignal woken_;  // wake() comes from other threads
 };
 
 // Clipboard text kept in memory (UTF-8).
@@ -147,5 +155,24 @@ class MemoryClipboard : public Clipboard {
  private:
   std::string text_;
 };
+
+struct HeadlessOptions {
+  bool fast_clock = false;                 // every wait advances a virtual clock at once
+  std::vector<ScriptedKey> scripted_keys;  // keys typed by the run
+};
+
+// The headless platform as tests and the runner's --headless ask for it
+// (make_platform with the name "headless" gives the same with default
+// options: the real clock and no keys).
+std::unique_ptr<Platform> make_headless_platform(const HeadlessOptions& options);
+
+// The capture sink of the headless backend: plays nothing, drains queued
+// blocks by the clock's elapsed time and records every block.
+std::unique_ptr<AudioOut> create_headless_audio(EventQueue& events, Window& waker, Clock& clock);
+
+// The headless window of a headless platform.
+inline HeadlessWindow& headless_window(Platform& p) {
+  return static_cast<HeadlessWindow&>(*p.window);
+}
 
 }  // namespace cantoria::platform

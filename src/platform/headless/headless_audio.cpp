@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/backends.h"
+#include "platform/backend.h"
 #include "platform/headless/headless.h"
 
 namespace cantoria::platform {
@@ -73,14 +73,7 @@ struct SinkCore {
   bool held = false;
 
   void post(const std::vector<uint32_t>& tags) {
-    if (tags.empty()) return;
-    for (uint32_t tag : tags) {
-      Event e;
-      e.type = EventType::AudioBlockDone;
-      e.tag = tag;
-      events.push(e);
-    }
-    waker.wake();
+    post_blocks_done(events, waker, tags);
   }
 
   // Posts what has finished by now_ms; returns the next end in ms.

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/backends.h"
 #include "platform/headless/headless.h"
 
 namespace cantoria::platform {
@@ -101,8 +100,9 @@ uint64_t HeadlessClock::run_listeners() {
 
 // ---- window ----
 
-HeadlessWindow::HeadlessWindow(EventQueue& events, HeadlessClock& clock, std::vector<ScriptedKey> keys)
-    : events_(events), clock_(clock), keys_(std::move(keys)) {}
+HeadlessWindow::HeadlessWindow(EventQueue& events, const InputDemand& input, HeadlessClock& clock,
+                               std::vector<ScriptedKey> keys)
+    : events_(events), input_(input), clock_(clock), keys_(std::move(keys)) {}
 
 bool HeadlessWindow::create(const WindowSettings& settings) {
   settings_ = settings;
@@ -160,26 +160,21 @@ void HeadlessWindow::deliver_next_key() {
   }
 }
 
-void HeadlessWindow::wait(int timeout_ms, bool key_wanted) {
+void HeadlessWindow::wait(int timeout_ms) {
   uint64_t due = clock_.run_listeners();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (woken_) {
-      woken_ = false;
-      return;
-    }
-  }
+  if (woken_.take()) return;
   if (!events_.empty()) return;
 
-  if (next_key_ < keys_.size() && (key_wanted || queued_bytes_ == 0)) {
+  const bool key_wanted = input_.key_wanted;
+  if (next_key_ < keys_.size() && (key_wanted || (!patient_ && input_.keys_queued == 0))) {
     deliver_next_key();
     return;
   }
   if (key_wanted) {
-    if (!exhausted_posted_) {
-      exhausted_posted_ = true;
+    if (!input_ended_) {
+      input_ended_ = true;
       Event e;
-      e.type = EventType::InputExhausted;
+      e.type = EventType::Close;
       events_.push(e);
     }
     return;
@@ -199,23 +194,18 @@ void HeadlessWindow::wait(int timeout_ms, bool key_wanted) {
 }
 
 void HeadlessWindow::block_until(uint64_t deadline_ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  const auto never = [] { return false; };
   if (deadline_ms == kNoDeadline) {
-    woken_cv_.wait(lock, [this] { return woken_; });
+    woken_.wait_for(-1, never);
   } else {
     const uint64_t now = clock_.now_ms();
-    const auto left = std::chrono::milliseconds(deadline_ms > now ? deadline_ms - now : 0);
-    woken_cv_.wait_for(lock, left, [this] { return woken_; });
+    woken_.wait_for(static_cast<int>(std::min<uint64_t>(deadline_ms > now ? deadline_ms - now : 0, INT32_MAX)),
+                    never);
   }
-  woken_ = false;
 }
 
 void HeadlessWindow::wake() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    woken_ = true;
-  }
-  woken_cv_.notify_all();
+  woken_.wake();
 }
 
 // ---- the platform ----
@@ -228,16 +218,37 @@ std::unique_ptr<System> create_unknown_system() {
   return std::make_unique<UnknownSystem>();
 }
 
-bool create_headless_platform(Platform& p, const PlatformOptions& options, std::string&) {
+namespace {
+
+bool fill_headless_platform(Platform& p, const HeadlessOptions& options) {
   auto clock = std::make_unique<HeadlessClock>(options.fast_clock);
-  auto window = std::make_unique<HeadlessWindow>(p.events, *clock, options.scripted_keys);
-  p.caps.video = false;
+  auto window = std::make_unique<HeadlessWindow>(p.events, p.input, *clock, options.scripted_keys);
+  p.name = kHeadlessBackend.name;
+  p.caps = kHeadlessBackend.caps;
   p.audio = create_headless_audio(p.events, *window, *clock);
+  p.audio_name = "headless";
   p.clock = std::move(clock);
   p.window = std::move(window);
   p.clipboard = create_memory_clipboard();
   p.system = create_unknown_system();
   return true;
 }
+
+bool create_headless_platform(Platform& p, std::string&) {
+  return fill_headless_platform(p, HeadlessOptions{});
+}
+
+// No video inside the window; everything else is simulated.
+constexpr Capabilities kHeadlessCaps = {.video = false};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_headless_platform(const HeadlessOptions& options) {
+  auto p = std::make_unique<Platform>();
+  fill_headless_platform(*p, options);
+  return p;
+}
+
+const BackendDescriptor kHeadlessBackend = {"headless", kHeadlessCaps, false, nullptr, create_headless_platform};
 
 }  // namespace cantoria::platform

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 
 namespace cantoria::platform {
 

@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/backends.h"
+#include "platform/backend.h"
 
 namespace cantoria::platform {
 

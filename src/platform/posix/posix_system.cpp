@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/backends.h"
+#include "platform/backend.h"
 
 namespace cantoria::platform {
 namespace {

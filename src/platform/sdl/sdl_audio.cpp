@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/backends.h"
+#include "platform/backend.h"
 #include "text/encoding.h"
 
 namespace cantoria::platform {
@@ -108,16 +108,7 @@ class SdlStream final : public AudioStream {
     uint32_t tag;
   };
 
-  void post(const std::vector<uint32_t>& tags) {
-    if (tags.empty()) return;
-    for (uint32_t tag : tags) {
-      Event e;
-      e.type = EventType::AudioBlockDone;
-      e.tag = tag;
-      events_.push(e);
-    }
-    waker_.wake();
-  }
+  void post(const std::vector<uint32_t>& tags) { post_blocks_done(events_, waker_, tags); }
 
   // SDL's audio thread.
   static void callback(void* userdata, Uint8* out, int length) {
@@ -174,6 +165,8 @@ class SdlAudio final : public AudioOut {
 
 }  // namespace
 
+namespace {
+
 std::unique_ptr<AudioOut> create_sdl_audio(EventQueue& events, Window& waker, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
@@ -186,5 +179,9 @@ std::unique_ptr<AudioOut> create_sdl_audio(EventQueue& events, Window& waker, st
   }
   return std::make_unique<SdlAudio>(events, waker);
 }
+
+}  // namespace
+
+const AudioDriverDescriptor kSdlAudioDriver = {"sdl", create_sdl_audio};
 
 }  // namespace cantoria::platform

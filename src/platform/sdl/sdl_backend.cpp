@@ -1,9 +1,11 @@
 // The desktop backend: the console window, clipboard and power status
 // through SDL2, sound through the SDL audio output.
 #include <SDL.h>
+
+#include <cstdlib>
 #include <SDL_ttf.h>
 
-#include "platform/backends.h"
+#include "platform/backend.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace cantoria::platform {
@@ -44,9 +46,14 @@ class SdlSystem final : public System {
   }
 };
 
-}  // namespace
+// A display to open a window on.
+bool sdl_probe(std::string& why) {
+  if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr) return true;
+  why = "sem tela gráfica";
+  return false;
+}
 
-bool create_sdl_platform(Platform& p, const PlatformOptions&, std::string& error) {
+bool create_sdl_platform(Platform& p, std::string& error) {
   // The click that brings the window to the front reaches us too, so the
   // console can swallow it as it does on other systems.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -59,15 +66,14 @@ bool create_sdl_platform(Platform& p, const PlatformOptions&, std::string& error
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  p.name = "sdl";
-  p.caps = Capabilities{};
-  auto window = std::make_unique<sdl::SdlWindow>(p.events);
-  std::string audio_error;
-  p.audio = create_sdl_audio(p.events, *window, audio_error);  // null: no sound
-  p.window = std::move(window);
+  p.window = std::make_unique<sdl::SdlWindow>(p.events);
   p.clipboard = std::make_unique<SdlClipboard>();
   p.system = std::make_unique<SdlSystem>();
   return true;
 }
+
+}  // namespace
+
+const BackendDescriptor kSdlBackend = {"sdl", Capabilities{}, true, sdl_probe, create_sdl_platform};
 
 }  // namespace cantoria::platform

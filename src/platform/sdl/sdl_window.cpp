@@ -591,7 +591,7 @@ void SdlWindow::pump(EventQueue& queue) {
   present();
 }
 
-void SdlWindow::wait(int timeout_ms, bool) {
+void SdlWindow::wait(int timeout_ms) {
   if (!events_.empty()) return;
   present();
   // While a beep device is open, come back to close it once it is quiet.

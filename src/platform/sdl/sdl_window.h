@@ -48,7 +48,7 @@ class SdlWindow final : public Window {
   uint8_t modifiers_now() const override;
   void work_area(int& width, int& height) const override;
   void pump(EventQueue& queue) override;
-  void wait(int timeout_ms, bool key_wanted) override;
+  void wait(int timeout_ms) override;
   void wake() override;
 
   // Draws what changed and copies it to the screen (also done by pump and

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backends.h"
+#include "platform/backend.h"
 #include "text/encoding.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_screen.h"
@@ -274,7 +274,7 @@ class TerminalWindow final : public Window {
     flush();
   }
 
-  void wait(int timeout_ms, bool) override {
+  void wait(int timeout_ms) override {
     if (!events_.empty()) return;
     flush();
     // Bytes of an unfinished sequence: come back soon to decide what they were.
@@ -415,19 +415,22 @@ bool create_terminal_platform_on(Platform& p, int in_fd, int out_fd, std::string
   }
 
   p.name = "terminal";
-  p.caps.key_up = false;
-  p.caps.modifier_state = false;
-  p.caps.pictures = false;
-  p.caps.video = false;
-  p.caps.magnifier_band = false;
-  auto window = std::make_unique<TerminalWindow>(p.events, in_fd, out_fd, pipe_fds[0], pipe_fds[1]);
-  std::string audio_error;
-  p.audio = create_sdl_audio(p.events, *window, audio_error);  // null: no sound
-  p.window = std::move(window);
+  p.caps = kTerminalBackend.caps;
+  p.window = std::make_unique<TerminalWindow>(p.events, in_fd, out_fd, pipe_fds[0], pipe_fds[1]);
   return true;
 }
 
-bool create_terminal_platform(Platform& p, const PlatformOptions&, std::string& error) {
+namespace {
+
+// Both standard streams on a terminal (the runner's --terminal names the
+// backend and skips this, falling back to /dev/tty).
+bool terminal_probe(std::string& why) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+  why = "sem terminal";
+  return false;
+}
+
+bool create_terminal_platform(Platform& p, std::string& error) {
   int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
   if (!isatty(in_fd) || !isatty(out_fd)) {
     in_fd = out_fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -440,5 +443,15 @@ bool create_terminal_platform(Platform& p, const PlatformOptions&, std::string& 
   if (in_fd > 2) ::close(in_fd);
   return false;
 }
+
+// A terminal sends no key-up events and cannot tell which modifiers are
+// held, and shows neither pictures nor video.
+constexpr Capabilities kTerminalCaps = {
+    .key_up = false, .modifier_state = false, .pictures = false, .video = false, .magnifier_band = false};
+
+}  // namespace
+
+const BackendDescriptor kTerminalBackend = {"terminal", kTerminalCaps, true, terminal_probe,
+                                            create_terminal_platform};
 
 }  // namespace cantoria::platform

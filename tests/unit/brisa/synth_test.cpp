@@ -41,8 +41,8 @@ class SynthTest : public ::testing::Test {
     rt_ = testing::make_test_runtime();
     rt_->brisa.show_message = [this](std::string_view m) { messages_.emplace_back(m); };
     rt_->brisa.play_image = [this](const uint8_t* image, size_t size) {
-      EXPECT_FALSE(rt_->speech.wav.fast_sound);  // the synthesiser's audio plays unchanged
-      EXPECT_FALSE(rt_->speech.wav.cut_speech);
+      EXPECT_FALSE(rt_->wav.fast_sound);  // the synthesiser's audio plays unchanged
+      EXPECT_FALSE(rt_->wav.cut_speech);
       Image img;
       EXPECT_GE(size, 44u);
       EXPECT_EQ(std::memcmp(image, "RIFF", 4), 0);
@@ -93,11 +93,11 @@ class SynthTest : public ::testing::Test {
 TEST_F(SynthTest, SpeaksAShortTextAsSixteenKilohertzSpeech) {
   if (!have_mbrola()) GTEST_SKIP() << "mbrola or the br4 voice is not installed";
   ASSERT_TRUE(start());
-  rt_->speech.wav.fast_sound = true;
-  rt_->speech.wav.cut_speech = true;
+  rt_->wav.fast_sound = true;
+  rt_->wav.cut_speech = true;
   ASSERT_TRUE(synth_speak(*rt_, "Bom dia, tudo bem? Eu vou à praia às 10 horas."));
-  EXPECT_TRUE(rt_->speech.wav.fast_sound);  // the player's settings come back
-  EXPECT_TRUE(rt_->speech.wav.cut_speech);
+  EXPECT_TRUE(rt_->wav.fast_sound);  // the player's settings come back
+  EXPECT_TRUE(rt_->wav.cut_speech);
   ASSERT_GE(images_.size(), 2u);  // the first clause went ahead on its own
   double energy = 0;
   for (const Image& img : images_) {

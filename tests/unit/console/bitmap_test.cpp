@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
@@ -238,7 +239,8 @@ TEST_F(BmpFiles, LoadsFromDiskAndRefusesWhatDecodeRefuses) {
 }
 
 TEST_F(BmpFiles, ConsoleKeepsThePreviousPictureWhenALoadFails) {
-  Runtime rt;  // no window: the overlay is kept for when one exists
+  // Before the window exists the overlay is kept for when one does.
+  Runtime rt(platform::make_headless_platform({}));
   const std::string good = write("good.bmp", decode_cases()[0].bmp.bytes());
   Bmp header12 = decode_cases()[0].bmp;
   header12.header_size = 12;

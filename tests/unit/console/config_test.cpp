@@ -122,7 +122,7 @@ class ConfigFiles : public ::testing::Test {
     fs::create_directories(program_dir);
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_xdg = old, had_xdg = true;
     ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    rt.config.program_dir = program_dir;
+    config.program_dir = program_dir;
   }
   void TearDown() override {
     if (had_xdg)
@@ -136,34 +136,34 @@ class ConfigFiles : public ::testing::Test {
   }
   void user_ini(const std::string& text) { write(user_dir + "/Sonara.ini", text); }
   void system_ini(const std::string& text) { write(program_dir + "/Sonara.ini", text); }
-  std::string value(const char* section, const char* key) { return read_config_value(rt, section, key); }
+  std::string value(const char* section, const char* key) { return read_config_value(config, section, key); }
 
-  Runtime rt;
+  ConfigState config;
   std::string root, user_dir, program_dir, saved_xdg;
   bool had_xdg = false;
 };
 
 TEST_F(ConfigFiles, FindsTheUserFileThenTheShippedOne) {
-  EXPECT_EQ(find_config_dir(rt), user_dir);  // no file anywhere: the user's folder all the same
+  EXPECT_EQ(find_config_dir(config), user_dir);  // no file anywhere: the user's folder all the same
   system_ini("[A]\nK=sistema\n");
-  EXPECT_EQ(find_config_dir(rt), program_dir);
+  EXPECT_EQ(find_config_dir(config), program_dir);
   EXPECT_EQ(value("A", "K"), "sistema");
   user_ini("[A]\nK=usuario\n");
-  EXPECT_EQ(find_config_dir(rt), user_dir);
+  EXPECT_EQ(find_config_dir(config), user_dir);
   EXPECT_EQ(value("A", "K"), "usuario");
-  rt.config_file_override = root + "/outro.ini";
-  write(rt.config_file_override, "[A]\nK=outro\n");
-  EXPECT_EQ(find_config_dir(rt), root);
+  config.file_override = root + "/outro.ini";
+  write(config.file_override, "[A]\nK=outro\n");
+  EXPECT_EQ(find_config_dir(config), root);
   EXPECT_EQ(value("A", "K"), "outro");
 }
 
 TEST_F(ConfigFiles, LegacyFallbackOnlyWhileTheFlagIsOn) {
   system_ini("[TRADUTOR]\nDIRLETRAS=/sistema/letras\nVAZIA=do sistema\n");
   user_ini("[TRADUTOR]\nVELOCIDADE=2\nVAZIA=\n");
-  rt.config.legacy_lookup = true;
+  config.legacy_lookup = true;
   EXPECT_EQ(value("TRADUTOR", "DIRLETRAS"), "/sistema/letras");
   EXPECT_EQ(value("TRADUTOR", "VAZIA"), "do sistema");  // empty counts as missing
-  rt.config.legacy_lookup = false;
+  config.legacy_lookup = false;
   EXPECT_EQ(value("TRADUTOR", "DIRLETRAS"), "");
   EXPECT_EQ(value("TRADUTOR", "VELOCIDADE"), "2");
 }
@@ -211,9 +211,9 @@ TEST_F(ConfigFiles, ProgramRootComesFromPgmsonaraWithoutLoopingOnItself) {
 TEST_F(ConfigFiles, ReadsTheFileAgainOnlyWhenItChanges) {
   user_ini("[A]\nK=1\n");
   EXPECT_EQ(value("A", "K"), "1");
-  const int reads = rt.config.file_reads;
+  const int reads = config.file_reads;
   for (int i = 0; i < 100; ++i) value("A", "K");
-  EXPECT_EQ(rt.config.file_reads, reads);
+  EXPECT_EQ(config.file_reads, reads);
   user_ini("[A]\nK=22\n");
   EXPECT_EQ(value("A", "K"), "22");
   fs::remove(user_dir + "/Sonara.ini");
@@ -224,8 +224,8 @@ TEST_F(ConfigFiles, SpeedSettingsWithTheirDefaults) {
   user_ini(
       "[SINTETIZADOR]\nCORTEFON2=40\nSOBRAFON2=abc\nINTERPAL2=300\nCORTAFALA2=Sim\nRAPIDINHO2=nao\n"
       "PAUSAPONTO2=xx\nPAUSAVIRG2=90\nCORTEFON3=7\n");
-  read_speed_settings(rt, 2);
-  const SpeedSettings& s = rt.config.speed;
+  read_speed_settings(config, 2);
+  const SpeedSettings& s = config.speed;
   EXPECT_EQ(s.speed, 2);
   EXPECT_EQ(s.unit_cut, 40);
   EXPECT_EQ(s.unit_min_kept, 0);
@@ -235,18 +235,18 @@ TEST_F(ConfigFiles, SpeedSettingsWithTheirDefaults) {
   EXPECT_EQ(s.pause_full_stop, 250);
   EXPECT_EQ(s.pause_comma, 90);
   EXPECT_EQ(s.pause_colon, 200);
-  read_speed_settings(rt, 3);
-  EXPECT_EQ(rt.config.speed.unit_cut, 7);
-  EXPECT_EQ(rt.config.speed.word_gap, 0);
+  read_speed_settings(config, 3);
+  EXPECT_EQ(config.speed.unit_cut, 7);
+  EXPECT_EQ(config.speed.word_gap, 0);
 }
 
 TEST_F(ConfigFiles, RawReadsSkipShorthandsAndCutAtEighty) {
   system_ini("[VIDEO]\nFONTE=Sistema\n");
   user_ini("[VIDEO]\nTABCORES=@\\x" + std::string(100, '1') + "\n");
-  EXPECT_EQ(read_config_raw(rt, "VIDEO", "TABCORES"), "@\\x" + std::string(77, '1'));
-  EXPECT_EQ(read_config_raw(rt, "VIDEO", "FONTE"), "");  // no legacy fallback
+  EXPECT_EQ(read_config_raw(config, "VIDEO", "TABCORES"), "@\\x" + std::string(77, '1'));
+  EXPECT_EQ(read_config_raw(config, "VIDEO", "FONTE"), "");  // no legacy fallback
   std::string out;
-  EXPECT_FALSE(read_registry_string(rt, "HKCU\\Software\\x", out));
+  EXPECT_FALSE(read_registry_string(config, "HKCU\\Software\\x", out));
 }
 
 // The library start-up over a headless runtime, with the recorded voice the
@@ -318,15 +318,15 @@ TEST_F(Startup, MagnifierZoomFromTheLowVisionSection) {
   EXPECT_EQ(rt->forms.magnifier.background_colour, 1);
 }
 
-TEST(StartupDeath, AVoiceThatCannotLoadEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        auto rt = testing::make_test_runtime("{Enter}");
-        library_module_start(*rt);
-        testing::use_test_config(*rt, "[TRADUTOR]\nDIRLETRAS=/nao/existe\n");
-        library_startup(*rt, 0, "");
-      },
-      ::testing::ExitedWithCode(1), "");
+TEST(StartupFailure, AVoiceThatCannotLoadSaysWhyWaitsForEnterAndEndsTheProgram) {
+  auto rt = testing::make_test_runtime("{Enter}");
+  library_module_start(*rt);
+  testing::use_test_config(*rt, "[TRADUTOR]\nDIRLETRAS=/nao/existe\n");
+  library_startup(*rt, 0, "");
+  EXPECT_TRUE(rt->quitting);
+  EXPECT_EQ(rt->exit_status, 1);
+  EXPECT_FALSE(testing::headless_window(*rt).input_ended());  // Enter was read
+  EXPECT_NE(console_screen_text(*rt).find("Erro de inicializa"), std::string::npos);
 }
 
 }  // namespace

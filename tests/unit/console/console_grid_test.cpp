@@ -6,13 +6,15 @@
 
 #include "../test_runtime.h"
 #include "console/console.h"
+#include "console/console_runtime.h"
+#include "platform/headless/headless.h"
 
 namespace cantoria {
 namespace {
 
 using testing::make_test_runtime;
 
-std::string row_text(const Runtime& rt, int row) {
+std::string row_text(const ConsoleRuntime& rt, int row) {
   std::string text;
   for (int col = 1; col <= kConsoleColumns; ++col) text += static_cast<char>(console_char_at(rt, col, row));
   return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -141,13 +143,15 @@ TEST(ConsoleGrid, ScreenTextHasTwentyFiveLinesWithoutTrailingBlanks) {
   EXPECT_EQ(screen, "\n\n    meio\n" + std::string(22, '\n'));
 }
 
-TEST(ConsoleGrid, WorksWithoutAnyPlatform) {
-  Runtime rt;
+// The console core stands alone: no speech, no forms, no interpreter.
+TEST(ConsoleGrid, WorksOnTheConsoleLayerAlone) {
+  ConsoleRuntime rt(platform::make_headless_platform({.fast_clock = true}));
   console_module_start(rt);
   console_write(rt, "sem janela\n\a");
   EXPECT_EQ(row_text(rt, 1), "sem janela");
   EXPECT_FALSE(console_key_waiting(rt));
-  delay_pumping(rt, 100);  // returns: nothing to wait on
+  delay_pumping(rt, 100);
+  EXPECT_EQ(console_now_ms(rt), 100u);
 }
 
 // The settings the window reads when it is created.

@@ -134,32 +134,51 @@ TEST(Waiting, FinishedAudioBlocksReachTheHandler) {
   EXPECT_EQ(done, (std::vector<uint32_t>{7, 8}));
 }
 
-// The program's end: exit hooks run (the runner writes its files there).
-void add_marker_hook(Runtime& rt) {
-  rt.exit_hooks.emplace_back([] { std::fputs("hooks ran\n", stderr); });
-}
-
-TEST(ProgramEnd, KeysRunningOutWhileAReaderWaitsEndsWithStatusThree) {
+// The program's end is a state: every wait returns, the key read gives
+// Escape, and the screen and transcript stay as they were.
+TEST(ProgramEnd, KeysRunningOutWhileAReaderWaitsEndsTheProgram) {
   auto rt = make_test_runtime("a");
-  add_marker_hook(*rt);
   EXPECT_EQ(console_read_key(*rt), 'a');
-  EXPECT_EXIT(console_read_key(*rt), ::testing::ExitedWithCode(3), "hooks ran");
-  rt->exit_status = 1;  // a failed run keeps its status during the final wait
-  EXPECT_EXIT(console_read_key(*rt), ::testing::ExitedWithCode(1), "hooks ran");
+  console_write(*rt, "antes");
+  const size_t heard = rt->transcript.lines.size();
+  EXPECT_EQ(console_read_key(*rt), kQuitKey);
+  EXPECT_TRUE(rt->quitting);
+  EXPECT_TRUE(headless_window(*rt).input_ended());  // the runner's status 3
+  EXPECT_EQ(rt->exit_status, 0);
+  console_write(*rt, "depois\a");
+  console_clear(*rt);
+  EXPECT_EQ(console_screen_text(*rt).substr(0, 5), "antes");
+  EXPECT_EQ(rt->transcript.lines.size(), heard);
+  EXPECT_EQ(console_read_key(*rt), kQuitKey);  // and every later read
 }
 
 TEST(ProgramEnd, ClosingTheWindowWhileAReaderWaitsEndsTheProgram) {
-  auto rt = make_test_runtime("{Close}a");
-  add_marker_hook(*rt);
-  EXPECT_EXIT(console_read_key(*rt), ::testing::ExitedWithCode(0), "hooks ran");
-  auto rt2 = make_test_runtime("{Alt+F4}a");
-  EXPECT_EXIT(console_read_key(*rt2), ::testing::ExitedWithCode(0), "");
+  for (const char* keys : {"{Close}a", "{Alt+F4}a"}) {
+    auto rt = make_test_runtime(keys);
+    EXPECT_EQ(console_read_key(*rt), kQuitKey) << keys;
+    EXPECT_TRUE(rt->quitting) << keys;
+    EXPECT_FALSE(headless_window(*rt).input_ended()) << keys;
+    EXPECT_FALSE(headless_window(*rt).created()) << keys;  // the window went at once
+  }
 }
 
 TEST(ProgramEnd, ClosingDuringADelayEndsAtOnce) {
   auto rt = make_test_runtime("{Close}");
-  rt->exit_status = 0;
-  EXPECT_EXIT(delay_pumping(*rt, 60000), ::testing::ExitedWithCode(0), "");
+  delay_pumping(*rt, 60000);
+  EXPECT_TRUE(rt->quitting);
+  EXPECT_LT(console_now_ms(*rt), 60000u);
+  delay_pumping(*rt, 60000);  // later waits return at once
+  EXPECT_LT(console_now_ms(*rt), 60000u);
+}
+
+TEST(ProgramEnd, ExitHooksRunLastAddedFirstAndGiveTheStatus) {
+  auto rt = make_test_runtime();
+  std::string order;
+  rt->exit_hooks.emplace_back([&] { order += "1"; });
+  rt->exit_hooks.emplace_back([&] { order += "2"; });
+  rt->exit_status = 1;
+  EXPECT_EQ(finish_program(*rt), 1);
+  EXPECT_EQ(order, "21");
 }
 
 TEST(ProgramEnd, NormalEndRetitlesAndStopsHandlingEvents) {

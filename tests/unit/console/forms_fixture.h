@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/backends.h"
+#include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
 #include "runtime/runtime.h"
@@ -24,13 +24,12 @@ namespace cantoria::testing {
 // key can be heard to its end.
 class FormsWindow : public platform::HeadlessWindow {
  public:
-  FormsWindow(platform::EventQueue& events, platform::HeadlessClock& clock,
+  FormsWindow(platform::EventQueue& events, const platform::InputDemand& input, platform::HeadlessClock& clock,
               std::vector<platform::ScriptedKey> keys, bool patient)
-      : HeadlessWindow(events, clock, std::move(keys)), patient_(patient) {}
-
-  void note_key_queue(int bytes_queued) override {
-    HeadlessWindow::note_key_queue(patient_ ? 1 : bytes_queued);
+      : HeadlessWindow(events, input, clock, std::move(keys)) {
+    set_patient(patient);
   }
+
   void set_magnifier_band(const platform::MagnifierBand* band) override {
     if (band)
       band_ = *band;
@@ -42,7 +41,6 @@ class FormsWindow : public platform::HeadlessWindow {
   int band_calls() const { return band_calls_; }
 
  private:
-  bool patient_;
   std::optional<platform::MagnifierBand> band_;
   int band_calls_ = 0;
 };
@@ -52,22 +50,9 @@ enum class Typist { Quick, Patient };
 class FormsRuntime {
  public:
   explicit FormsRuntime(std::string_view keys, Typist typist = Typist::Quick,
-                        std::string_view config_file = {}) {
-    std::vector<platform::ScriptedKey> scripted;
-    std::string error;
-    EXPECT_TRUE(platform::parse_key_notation(keys, scripted, error)) << error;
-    auto p = std::make_unique<platform::Platform>();
-    p->name = "headless";
-    auto clock = std::make_unique<platform::HeadlessClock>(true);
-    auto w = std::make_unique<FormsWindow>(p->events, *clock, std::move(scripted), typist == Typist::Patient);
-    window = w.get();
-    p->audio = platform::create_headless_audio(p->events, *w, *clock);
-    p->clock = std::move(clock);
-    p->window = std::move(w);
-    p->clipboard = platform::create_memory_clipboard();
-    p->system = platform::create_unknown_system();
-    rt.platform = std::move(p);
-    rt.config_file_override = config_file;
+                        std::string_view config_file = {})
+      : holder(std::make_unique<Runtime>(make_platform(keys, typist))), rt(*holder) {
+    rt.config.file_override = config_file;
     console_module_start(rt);
     ensure_console_window(rt);
     rt.transcript.enabled = true;
@@ -96,8 +81,27 @@ class FormsRuntime {
     return text;
   }
 
-  Runtime rt;
   FormsWindow* window = nullptr;
+  std::unique_ptr<Runtime> holder;
+  Runtime& rt;
+
+ private:
+  std::unique_ptr<platform::Platform> make_platform(std::string_view keys, Typist typist) {
+    std::vector<platform::ScriptedKey> scripted;
+    std::string error;
+    EXPECT_TRUE(platform::parse_key_notation(keys, scripted, error)) << error;
+    auto p = std::make_unique<platform::Platform>();
+    p->name = "headless";
+    auto clock = std::make_unique<platform::HeadlessClock>(true);
+    auto w = std::make_unique<FormsWindow>(p->events, p->input, *clock, std::move(scripted), typist == Typist::Patient);
+    window = w.get();
+    p->audio = platform::create_headless_audio(p->events, *w, *clock);
+    p->clock = std::move(clock);
+    p->window = std::move(w);
+    p->clipboard = platform::create_memory_clipboard();
+    p->system = platform::create_unknown_system();
+    return p;
+  }
 };
 
 }  // namespace cantoria::testing

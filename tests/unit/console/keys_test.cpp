@@ -141,12 +141,16 @@ TEST(KeyQueue, ReadingTakesTheFirstByteAndKeepsTheOrder) {
 
 TEST(KeyTranslation, ControlBreakEndsTheProgramWhileTheBreakCheckIsOn) {
   auto rt = testing::make_test_runtime();
-  rt->exit_status = 0;
-  EXPECT_EXIT(type(*rt, "x{Ctrl+Break}"), ::testing::ExitedWithCode(0), "");
+  auto later = testing::make_test_runtime();
+  later->console.break_check = false;  // after the program's normal end
+  type(*later, "{Ctrl+Break}");
+  EXPECT_EQ(drain(*later), Bytes{});
+  EXPECT_FALSE(later->quitting);
 
-  rt->console.break_check = false;  // after the program's normal end
-  type(*rt, "{Ctrl+Break}");
-  EXPECT_EQ(drain(*rt), Bytes{});
+  type(*rt, "x{Ctrl+Break}");
+  EXPECT_TRUE(rt->quitting);
+  EXPECT_EQ(rt->exit_status, 0);
+  EXPECT_EQ(console_read_key(*rt), kQuitKey);  // the x went with the program
 }
 
 TEST(KeyTranslation, BrailleModeLeavesLettersAndSpaceToTheChords) {

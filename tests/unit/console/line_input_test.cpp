@@ -251,7 +251,7 @@ struct OpenCall {
 };
 OpenCall g_open;  // the hook below is a plain function pointer
 
-bool record_open(Runtime&, const std::string& program, const std::string& parameter) {
+bool record_open(cantoria::FormsRuntime&, const std::string& program, const std::string& parameter) {
   g_open = {program, parameter};
   return true;
 }

@@ -9,7 +9,7 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 
 namespace cantoria::testing {
@@ -17,12 +17,6 @@ namespace cantoria::testing {
 class InterpreterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::PlatformOptions options;
-    options.backends = {"headless"};
-    options.fast_clock = true;
-    std::string error;
-    rt.platform = platform::make_platform(options, error);
-    ASSERT_TRUE(rt.platform) << error;
     rt.transcript.enabled = true;
     interpreter_module_start(rt);
   }
@@ -34,7 +28,9 @@ class InterpreterTest : public ::testing::Test {
     return out;
   }
   std::string var(char letter) { return variable(rt, letter - 'A'); }
-  Runtime rt;
+  std::unique_ptr<Runtime> holder =
+      std::make_unique<Runtime>(platform::make_headless_platform({.fast_clock = true}));
+  Runtime& rt = *holder;
 };
 
 }  // namespace cantoria::testing

@@ -312,13 +312,7 @@ TEST_F(Scanner, RandomSequenceRepeatsUntilRandomiza) {
     return seq;
   };
   const std::string first = draw(rt);
-  Runtime other;
-  platform::PlatformOptions options;
-  options.backends = {"headless"};
-  options.fast_clock = true;
-  std::string error;
-  other.platform = platform::make_platform(options, error);
-  ASSERT_TRUE(other.platform) << error;
+  Runtime other(platform::make_headless_platform({.fast_clock = true}));
   interpreter_module_start(other);
   EXPECT_EQ(draw(other), first);
   EXPECT_FALSE(dispatch_command(rt, "RANDOMIZA", "1"));

@@ -11,7 +11,7 @@
 
 #include "../test_runtime.h"
 #include "console/console.h"
-#include "platform/backends.h"
+#include "platform/backend.h"
 
 namespace cantoria {
 namespace {
@@ -24,7 +24,7 @@ TEST(SdlAudio, BlocksArePlayedInOrderAndReportedDone) {
   ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
   auto rt = testing::make_test_runtime("", /*fast_clock=*/false);
   std::string error;
-  auto audio = platform::create_sdl_audio(rt->platform->events, *rt->platform->window, error);
+  auto audio = platform::kSdlAudioDriver.create(rt->platform->events, *rt->platform->window, error);
   if (!audio) GTEST_SKIP() << "SDL audio with the disk driver is not available: " << error;
 
   std::vector<uint32_t> done;

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
-#include "platform/backends.h"
+#include "platform/backend.h"
 #include "platform/headless/key_notation.h"
 
 namespace cantoria::platform {
@@ -22,8 +23,39 @@ TEST(BackendTable, HeadlessOnlyWhenNamedAndEveryServicePresent) {
 
   // Probing the table never lands on headless, whatever else fails.
   options.backends.clear();
+  ::unsetenv("CANTORIA_BACKEND");
   if (auto probed = make_platform(options, error)) {
     EXPECT_STRNE(probed->name, "headless");
+  }
+}
+
+TEST(BackendTable, TheEnvironmentNamesBackendsAndAudioDrivers) {
+  ::setenv("CANTORIA_BACKEND", " nada , headless", 1);
+  ::setenv("CANTORIA_AUDIO", "null", 1);
+  std::string error;
+  auto p = make_platform(PlatformOptions{}, error);
+  ::unsetenv("CANTORIA_BACKEND");
+  ::unsetenv("CANTORIA_AUDIO");
+  ASSERT_TRUE(p) << error;
+  EXPECT_STREQ(p->name, "headless");
+  EXPECT_STREQ(p->audio_name, "headless");  // a backend's own audio wins over the table
+}
+
+TEST(BackendTable, AProbeThatFailsIsSkippedWithItsReason) {
+  // Without a display or a terminal nothing probes true; named, a backend
+  // is tried without its probe.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("CANTORIA_BACKEND");
+  std::string error;
+  auto p = make_platform(PlatformOptions{}, error);
+  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  if (p) {
+    EXPECT_STREQ(p->name, "terminal");  // only when the test itself runs in a terminal
+  } else {
+    EXPECT_NE(error.find("sem terminal"), std::string::npos) << error;
   }
 }
 
@@ -42,14 +74,18 @@ TEST(BackendTable, UnknownNamesAreReportedWithTheRest) {
 
 struct Headless {
   explicit Headless(std::string_view keys = {}) {
-    PlatformOptions options;
-    options.backends = {"headless"};
+    HeadlessOptions options;
     options.fast_clock = true;
     std::string error;
     EXPECT_TRUE(parse_key_notation(keys, options.scripted_keys, error));
-    p = make_platform(options, error);
+    p = make_headless_platform(options);
     window = static_cast<HeadlessWindow*>(p->window.get());
     clock = static_cast<HeadlessClock*>(p->clock.get());
+  }
+  // What the console publishes before each wait.
+  void wait(int timeout_ms, bool key_wanted) {
+    p->input.key_wanted = key_wanted;
+    window->wait(timeout_ms);
   }
   int drain() {
     int n = 0;
@@ -69,41 +105,43 @@ TEST(HeadlessClock, AWaitWithoutTimeOutJumpsToTheNextDeadline) {
     ++calls;
     return now < 250 ? 250 : kNoDeadline;
   });
-  h.window->wait(-1, false);
+  h.wait(-1, false);
   EXPECT_EQ(h.clock->now_ms(), 250u);
-  h.window->wait(100, false);  // no deadline left: the time-out bounds it
+  h.wait(100, false);  // no deadline left: the time-out bounds it
   EXPECT_EQ(h.clock->now_ms(), 350u);
   h.clock->remove_listener(id);
   const int before = calls;
-  h.window->wait(10, false);
+  h.wait(10, false);
   EXPECT_EQ(calls, before);
 }
 
 TEST(HeadlessClock, WakeEndsAWaitWithoutAdvancingTime) {
   Headless h;
   h.window->wake();
-  h.window->wait(5000, false);
+  h.wait(5000, false);
   EXPECT_EQ(h.clock->now_ms(), 0u);
 }
 
 TEST(HeadlessKeys, TypedIntoAnEmptyQueueOrWhenTheProgramBlocks) {
   Headless h("ab");
-  h.window->note_key_queue(1);  // the console still holds a byte
-  h.window->wait(10, false);
+  h.p->input.keys_queued = 1;  // the console still holds a byte
+  h.wait(10, false);
   EXPECT_EQ(h.drain(), 0);
-  h.window->wait(10, true);  // blocking for a key always types the next
+  h.wait(10, true);  // blocking for a key always types the next
   EXPECT_EQ(h.drain(), 3);   // down, character, up
-  h.window->note_key_queue(0);
-  h.window->wait(10, false);
+  h.p->input.keys_queued = 0;
+  h.wait(10, false);
   EXPECT_EQ(h.drain(), 3);
   EXPECT_EQ(h.window->keys_left(), 0u);
 
-  h.window->wait(10, false);  // nothing left, nobody blocks: time passes
+  h.wait(10, false);  // nothing left, nobody blocks: time passes
   EXPECT_EQ(h.drain(), 0);
-  h.window->wait(-1, true);
+  EXPECT_FALSE(h.window->input_ended());
+  h.wait(-1, true);  // a key wanted and none left: the window closes
   Event e;
   ASSERT_TRUE(h.p->events.pop(e));
-  EXPECT_EQ(e.type, EventType::InputExhausted);
+  EXPECT_EQ(e.type, EventType::Close);
+  EXPECT_TRUE(h.window->input_ended());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/backends.h"
+#include "platform/backend.h"
 
 namespace cantoria::platform {
 namespace {
@@ -32,7 +32,7 @@ class SdlWindowTest : public ::testing::Test {
 
   void SetUp() override {
     std::string error;
-    if (!create_sdl_platform(platform_, {}, error)) GTEST_SKIP() << "SDL não iniciou: " << error;
+    if (!kSdlBackend.create(platform_, error)) GTEST_SKIP() << "SDL não iniciou: " << error;
     window_ = static_cast<sdl::SdlWindow*>(platform_.window.get());
     chars_.fill(' ');
     attrs_.fill(0x0F);
@@ -295,11 +295,11 @@ TEST_F(SdlWindowTest, WaitEndsOnWakeFromAnotherThreadOrAQueuedEvent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     window_->wake();
   });
-  window_->wait(-1, true);  // would hang the test if the wake-up were lost
+  window_->wait(-1);  // would hang the test if the wake-up were lost
   waker.join();
 
   platform_.events.push({.type = EventType::AudioBlockDone});
-  window_->wait(-1, true);
+  window_->wait(-1);
 }
 
 TEST_F(SdlWindowTest, BadFontsAndAbsurdSizesStillGiveAWindow) {

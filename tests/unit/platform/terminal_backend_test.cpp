@@ -85,7 +85,7 @@ TEST_F(TerminalBackendTest, TypedKeysBecomeEventsAndTheGridBecomesText) {
 
   const std::string typed = "\x1b[Ax\xc3\xa7";  // Up, x, ç
   ASSERT_EQ(write(master_, typed.data(), typed.size()), ssize_t(typed.size()));
-  window_->wait(1000, true);
+  window_->wait(1000);
   window_->pump(platform_.events);
   std::vector<Event> events;
   for (Event e; platform_.events.pop(e);) events.push_back(e);
@@ -112,7 +112,7 @@ TEST_F(TerminalBackendTest, WakeEndsAWaitFromAnotherThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     window_->wake();
   });
-  window_->wait(-1, true);  // would hang the test if the wake-up were lost
+  window_->wait(-1);  // would hang the test if the wake-up were lost
   waker.join();
 }
 

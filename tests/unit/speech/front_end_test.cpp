@@ -88,9 +88,9 @@ TEST_F(FrontEnd, MessagesComeFromTheirFolderByName) {
 }
 
 TEST_F(FrontEnd, SignalSoundsAreExactAndPlayedUncut) {
-  rt_->speech.wav.cut_speech = true;
+  rt_->wav.cut_speech = true;
   click_sound(*rt_);
-  EXPECT_TRUE(rt_->speech.wav.cut_speech);
+  EXPECT_TRUE(rt_->wav.cut_speech);
   warning_tone(*rt_);
   const auto blocks = audio().captured();
   ASSERT_EQ(blocks.size(), 2u);
@@ -106,13 +106,13 @@ TEST_F(FrontEnd, SignalSoundsAreExactAndPlayedUncut) {
 }
 
 TEST_F(FrontEnd, DialTonesPlayTheirFilesAndIgnoreOtherCharacters) {
-  rt_->speech.wav.fast_sound = true;
+  rt_->wav.fast_sound = true;
   write_file(letters() / "dtmf_X.wav", wav_bytes(std::vector<uint8_t>(300, 5)));
   play_dial_tones(*rt_, "1*#,a9");
   EXPECT_EQ(heard({"tone", "play"}),
             (std::vector<std::string>{"tone 1", "tone X", "play dtmf_X.wav", "tone #", "tone 9"}));
   EXPECT_EQ(audio().captured().at(0).format.rate, 11025u) << "dial tones are never played fast";
-  EXPECT_TRUE(rt_->speech.wav.fast_sound);
+  EXPECT_TRUE(rt_->wav.fast_sound);
 }
 
 TEST_F(FrontEnd, FoldersGetTheirTrailingBackslash) {

@@ -190,9 +190,9 @@ TEST_F(WavPlayer, CutSpeechPrefersTheFastVersionAndPlaysItUncut) {
   const std::vector<uint8_t> normal(4000, 200), fast = ramp(3000);
   const std::string path = file("_65.wav", wav_bytes(normal));
   write_file(letters() / "rapido" / "_65.wav", wav_bytes(fast));
-  rt_->speech.wav.cut_speech = true;
+  rt_->wav.cut_speech = true;
   EXPECT_EQ(wav_play_file(*rt_, path), 0);
-  EXPECT_TRUE(rt_->speech.wav.cut_speech) << "the setting comes back after the fast version";
+  EXPECT_TRUE(rt_->wav.cut_speech) << "the setting comes back after the fast version";
   ASSERT_EQ(block_sizes(), (std::vector<uint32_t>{3000}));
   EXPECT_TRUE(std::equal(fast.begin(), fast.end() - 1, audio().captured()[0].data.begin()));
 
@@ -208,7 +208,7 @@ TEST_F(WavPlayer, CutSpeechPrefersTheFastVersionAndPlaysItUncut) {
 }
 
 TEST_F(WavPlayer, FastSoundPlaysAtOneAndAHalfTimesTheRate) {
-  rt_->speech.wav.fast_sound = true;
+  rt_->wav.fast_sound = true;
   const std::vector<uint8_t> samples = ramp(300);
   ASSERT_EQ(wav_play_pcm(*rt_, samples.data(), samples.size(), 11025, 1, 8), 0);
   EXPECT_EQ(audio().captured().at(0).format.rate, 16537u);
@@ -257,7 +257,7 @@ TEST_F(WavPlayer, NoSoundDeviceIsReportedAndNothingBlocks) {
 }
 
 TEST_F(WavPlayer, TheDeviceNamedInTheSettingsIsAskedFor) {
-  rt_->speech.wav.device_name = "USB Audio";
+  rt_->wav.device_name = "USB Audio";
   const std::vector<uint8_t> samples = ramp(300);
   ASSERT_EQ(wav_play_pcm(*rt_, samples.data(), samples.size(), 11025, 1, 8), 0);
   EXPECT_EQ(audio().opened_devices(), (std::vector<std::string>{"USB Audio"}));

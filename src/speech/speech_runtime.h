@@ -1,11 +1,15 @@
-// State of the speech output: the front-end and the WAV player.
+// State of the speech output, and the part of the runtime the speech layer
+// sees: the synthesiser below it, the front-end, the recorded voice and the
+// speech-server switch.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "sound/wav_player.h"
+#include "brisa/brisa.h"
+#include "speech/server_switch.h"
+#include "speech/translator.h"
 
 namespace cantoria {
 
@@ -23,7 +27,13 @@ struct SpeechState {
   std::array<uint8_t, 256> click{};
   bool click_made = false;
 
-  WavPlayerState wav;
+};
+
+struct SpeechRuntime : BrisaRuntime {
+  using BrisaRuntime::BrisaRuntime;
+  SpeechState speech;
+  TranslatorState translator;
+  ServerSwitchState server;
 };
 
 }  // namespace cantoria

@@ -1,5 +1,6 @@
-// State of the interactive forms: the menu form, the screen review, the
-// magnifier band and six-key braille typing. All of it lives for the run.
+// State of the interactive forms (the menu form, the screen review, the
+// magnifier band, six-key braille typing, the spoken line input), and the
+// part of the runtime the forms layer sees. All of it lives for the run.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace cantoria {
+#include "forms/line_input.h"
+#include "speech/speech_runtime.h"
 
-namespace platform {
-class AudioStream;
-}
+namespace cantoria {
 
 // The one menu. Items are numbered from 0 here and from 1 for callers.
 struct MenuState {
@@ -50,6 +50,25 @@ struct FormsState {
   ReviewState review;
   MagnifierState magnifier;
   BrailleState braille;
+};
+
+// The braille typing as the console's key translation reaches it.
+class FormsBrailleInput : public BrailleInput {
+ public:
+  explicit FormsBrailleInput(struct FormsRuntime& rt) : rt_(rt) {}
+  int mode() const override;
+  void set_mode(int mode) override;
+  bool key_event(const platform::Event& event) override;
+
+ private:
+  FormsRuntime& rt_;
+};
+
+struct FormsRuntime : SpeechRuntime {
+  explicit FormsRuntime(std::unique_ptr<platform::Platform> chosen_platform);
+  LineInputState line_input;
+  FormsState forms;
+  FormsBrailleInput braille_input{*this};
 };
 
 }  // namespace cantoria
