@@ -8,7 +8,7 @@
 #include "platform/file_paths.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
-#include "sound/wav_player.h"
+#include "sound/wav_format.h"
 
 namespace cantoria {
 namespace {
