@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/headless/headless.h"
@@ -29,8 +30,9 @@ inline void use_test_config(Runtime& rt, std::string_view ini_text) {
   rt.config_file_override = name;
 }
 
-inline std::unique_ptr<Runtime> make_test_runtime(std::string_view keys = {}, bool fast_clock = true) {
-  auto rt = std::make_unique<Runtime>();
+// Makes rt a test runtime: the headless platform, keys, transcript, an empty
+// Sonara.ini, the console module started.
+inline void start_test_runtime(Runtime& rt, std::string_view keys = {}, bool fast_clock = true) {
   platform::PlatformOptions options;
   options.backends = {"headless"};
   options.fast_clock = fast_clock;
@@ -38,12 +40,41 @@ inline std::unique_ptr<Runtime> make_test_runtime(std::string_view keys = {}, bo
   if (!platform::parse_key_notation(keys, options.scripted_keys, error)) {
     throw std::invalid_argument("bad test keys: " + error);
   }
-  rt->platform = platform::make_platform(options, error);
-  if (!rt->platform) throw std::runtime_error("no headless platform: " + error);
-  rt->transcript.enabled = true;
-  use_test_config(*rt, "");
-  console_module_start(*rt);
+  rt.platform = platform::make_platform(options, error);
+  if (!rt.platform) throw std::runtime_error("no headless platform: " + error);
+  rt.transcript.enabled = true;
+  use_test_config(rt, "");
+  console_module_start(rt);
+}
+
+inline std::unique_ptr<Runtime> make_test_runtime(std::string_view keys = {}, bool fast_clock = true) {
+  auto rt = std::make_unique<Runtime>();
+  start_test_runtime(*rt, keys, fast_clock);
   return rt;
+}
+
+// The transcript lines of the given kinds ("say", "words", "message"...),
+// whole and in order.
+inline std::vector<std::string> heard(const Runtime& rt, const std::vector<std::string_view>& kinds) {
+  std::vector<std::string> lines;
+  for (const std::string& line : rt.transcript.lines) {
+    const std::string_view kind = std::string_view(line).substr(0, line.find(' '));
+    for (std::string_view k : kinds)
+      if (kind == k) {
+        lines.push_back(line);
+        break;
+      }
+  }
+  return lines;
+}
+
+// What was said aloud, in order, without the "say " of its transcript line
+// (a "say" with nothing to say is left out).
+inline std::vector<std::string> said(const Runtime& rt) {
+  std::vector<std::string> values;
+  for (const std::string& line : rt.transcript.lines)
+    if (line.starts_with("say ")) values.push_back(line.substr(4));
+  return values;
 }
 
 // The headless window of a test runtime, to look at its title, caret and keys left.

@@ -55,7 +55,7 @@ TEST_F(Dispatch, CommandWordsIgnoreCase) {
   for (const char* line : {"senão x", "SENÃO x", "Senao x"}) {
     rt.transcript.lines.clear();
     EXPECT_FALSE(execute_line(rt, line)) << line;
-    EXPECT_TRUE(said_lines().empty()) << line;
+    EXPECT_TRUE(said().empty()) << line;
   }
 }
 
@@ -63,17 +63,17 @@ TEST_F(Dispatch, UnknownWordEndsWithItsUpperCaseName) {
   EXPECT_FALSE(execute_line(rt, "  foo bar"));
   EXPECT_TRUE(rt.interp.error_flag);
   EXPECT_EQ(rt.interp.last_command_word, "FOO");
-  ASSERT_EQ(said_lines().size(), 1u);
-  EXPECT_EQ(said_lines()[0], "say Comando inválido: FOO");
+  ASSERT_EQ(said().size(), 1u);
+  EXPECT_EQ(said()[0], "Comando inválido: FOO");
 
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "fiçã"));
-  EXPECT_EQ(said_lines().at(0), "say Comando inválido: FIÇÃ");
+  EXPECT_EQ(said().at(0), "Comando inválido: FIÇÃ");
 
   // Only the blank ends a command word.
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "seja\tx 1"));
-  EXPECT_EQ(said_lines().at(0), "say Comando inválido: SEJA\tX");
+  EXPECT_EQ(said().at(0), "Comando inválido: SEJA\tX");
 }
 
 TEST_F(Dispatch, LinesThatDoNothing) {
@@ -84,7 +84,7 @@ TEST_F(Dispatch, LinesThatDoNothing) {
       EXPECT_TRUE(rt.interp.error_flag) << "error_flag touched by: " << line;
     }
   }
-  EXPECT_TRUE(said_lines().empty());
+  EXPECT_TRUE(said().empty());
 }
 
 TEST_F(Dispatch, RestrictedFormRefusesBlockWords) {
@@ -93,7 +93,7 @@ TEST_F(Dispatch, RestrictedFormRefusesBlockWords) {
     EXPECT_FALSE(execute_line(rt, line, true)) << line;
     EXPECT_FALSE(rt.interp.error_flag) << line;
   }
-  EXPECT_TRUE(said_lines().empty());
+  EXPECT_TRUE(said().empty());
   EXPECT_TRUE(execute_line(rt, "seja x 5", true));
   EXPECT_EQ(var('X'), "5");
 }
@@ -108,7 +108,7 @@ TEST_F(Dispatch, NestedOneLineConditionsAreBounded) {
   for (int i = 0; i < 100000; ++i) line += "se 1=1 ";
   EXPECT_FALSE(execute_line(rt, line + "seja x 8"));
   EXPECT_EQ(var('X'), "7");
-  EXPECT_EQ(said_lines().back(), "say Comandos encadeados demais numa linha");
+  EXPECT_EQ(said().back(), "Comandos encadeados demais numa linha");
 }
 
 TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
@@ -120,10 +120,10 @@ TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
   EXPECT_TRUE(execute_line(rt, "DEBUG"));
   EXPECT_TRUE(execute_line(rt, "DEBUG NÃO"));
   const std::vector<std::string> expected = {
-      "say Debug ligado",    "say SEJA x   1",   "say DEBUG n",   "say Debug ligado",    "say DEBUG -",
-      "say Debug desligado", "say Debug ligado", "say DEBUG NÃO", "say Debug desligado",
+      "Debug ligado",    "SEJA x   1",   "DEBUG n",   "Debug ligado",    "DEBUG -",
+      "Debug desligado", "Debug ligado", "DEBUG NÃO", "Debug desligado",
   };
-  EXPECT_EQ(said_lines(), expected);
+  EXPECT_EQ(said(), expected);
   EXPECT_EQ(var('X'), "2");
 }
 

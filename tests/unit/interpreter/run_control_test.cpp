@@ -13,38 +13,19 @@
 #include "console/console.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
-#include "text/encoding.h"
-#include "platform/headless/key_notation.h"
+#include "interpreter_fixture.h"
 #include "runtime/runtime.h"
+#include "sound/wav_format.h"
 #include "speech/front_end.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {
 
-class RunControl : public ::testing::Test {
+// Each case starts the runtime itself, with the keys it types.
+class RunControl : public testing::InterpreterTest {
  protected:
-  void start(const char* keys = "") {
-    platform::PlatformOptions options;
-    options.backends = {"headless"};
-    options.fast_clock = true;
-    std::string error;
-    ASSERT_TRUE(platform::parse_key_notation(keys, options.scripted_keys, error)) << error;
-    rt.platform = platform::make_platform(options, error);
-    ASSERT_TRUE(rt.platform) << error;
-    rt.transcript.enabled = true;
-    console_module_start(rt, "teste");
-    interpreter_module_start(rt);
-  }
-  void load(std::initializer_list<std::string> lines) {
-    int n = 0;
-    for (const std::string& line : lines) ASSERT_TRUE(add_script_line(rt, line, ++n));
-  }
-  std::vector<std::string> said() {
-    std::vector<std::string> out;
-    for (const std::string& line : rt.transcript.lines)
-      if (line.starts_with("say ")) out.push_back(line.substr(4));
-    return out;
-  }
+  void SetUp() override {}
   // The first n rows of the screen, in Windows-1252 like the literals here.
   std::string screen_rows(int n) {
     const std::string screen = utf8_to_cp1252(console_screen_text(rt));
@@ -52,7 +33,6 @@ class RunControl : public ::testing::Test {
     for (int i = 0; i < n && end != std::string::npos; ++i) end = screen.find('\n', end + 1);
     return screen.substr(0, end);
   }
-  Runtime rt;
 };
 
 TEST_F(RunControl, NormalEndSaysFimDoScript) {
@@ -145,28 +125,10 @@ TEST_F(RunControl, GarbageLinesFailCleanly) {
 
 // A short 8-bit mono WAV file of silence.
 void write_silence_wav(const std::filesystem::path& path) {
-  const uint32_t samples = 110;
-  std::string b = "RIFF";
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto u16 = [&](uint16_t v) {
-    b += static_cast<char>(v & 0xFF);
-    b += static_cast<char>(v >> 8);
-  };
-  u32(36 + samples);
-  b += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(11025);
-  u32(11025);
-  u16(1);
-  u16(8);
-  b += "data";
-  u32(samples);
-  b.append(samples, static_cast<char>(128));
-  std::ofstream(path, std::ios::binary) << b;
+  std::vector<uint8_t> image(kWavHeaderSize + 110, 128);
+  make_wav_header(image.data(), 110, 11025, 1, 8);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
 TEST_F(RunControl, RecordedEndMessageReplacesTheSpokenOne) {
