@@ -1,6 +1,7 @@
 // Every command handler of the script language. A handler gets the argument
 // text of its line (everything after the command word, trimmed) and returns
-// success or failure; a failure ends the run.
+// success or failure; a failure ends the run. A command whose module is not
+// built yet has no handler: its row in the command table says so.
 #pragma once
 
 #include <string_view>
@@ -75,41 +76,5 @@ bool cmd_busca(Runtime& rt, std::string_view args);
 // Lists (cmd_lists.cpp) and menus (cmd_menu.cpp)
 bool cmd_lista(Runtime& rt, std::string_view args);
 bool cmd_menu(Runtime& rt, std::string_view args);
-
-// Network (cmd_net.cpp)
-bool cmd_internet(Runtime& rt, std::string_view args);
-bool cmd_conecta(Runtime& rt, std::string_view args);
-bool cmd_ativassl(Runtime& rt, std::string_view args);
-bool cmd_serve(Runtime& rt, std::string_view args);
-bool cmd_ip(Runtime& rt, std::string_view args);
-bool cmd_http(Runtime& rt, std::string_view args);
-bool cmd_trazdarede(Runtime& rt, std::string_view args);
-
-// Media (cmd_media.cpp)
-bool cmd_midi(Runtime& rt, std::string_view args);
-bool cmd_toca(Runtime& rt, std::string_view args);
-bool cmd_mci(Runtime& rt, std::string_view args);
-bool cmd_imagem(Runtime& rt, std::string_view args);
-bool cmd_handle(Runtime& rt, std::string_view args);
-bool cmd_mensagem(Runtime& rt, std::string_view args);
-
-// Programs (cmd_programs.cpp)
-bool cmd_cmd(Runtime& rt, std::string_view args);
-bool cmd_executa(Runtime& rt, std::string_view args);
-bool cmd_existeprog(Runtime& rt, std::string_view args);
-
-// Desktop automation and accessibility (cmd_automation.cpp)
-bool cmd_digita(Runtime& rt, std::string_view args);
-bool cmd_aciona(Runtime& rt, std::string_view args);
-bool cmd_clica(Runtime& rt, std::string_view args);
-bool cmd_captura(Runtime& rt, std::string_view args);
-bool cmd_transfere(Runtime& rt, std::string_view args);
-bool cmd_janela(Runtime& rt, std::string_view args);
-bool cmd_msaa(Runtime& rt, std::string_view args);
-bool cmd_sensor(Runtime& rt, std::string_view args);
-
-// Reports "Comando ainda não disponível: WORD" and fails: for commands whose
-// module has not been built yet.
-bool command_not_available(Runtime& rt, std::string_view word);
 
 }  // namespace cantoria

@@ -28,13 +28,18 @@ TEST(CommandTable, SeventyFiveCommandsWithThreeAccentedForms) {
   const auto table = command_table();
   EXPECT_EQ(table.size(), 78u);
   std::set<std::string_view> words;
+  // A built command is known by its handler, one not built yet by its word.
   std::set<CommandHandler> handlers;
+  std::set<std::string_view> not_built;
   for (const CommandEntry& e : table) {
     EXPECT_EQ(to_upper(e.word), e.word);
     EXPECT_TRUE(words.insert(e.word).second) << e.word;
-    handlers.insert(e.handler);
+    if (e.flags & kNotBuiltYet)
+      not_built.insert(e.word);
+    else
+      handlers.insert(e.handler);
   }
-  EXPECT_EQ(handlers.size(), 75u);
+  EXPECT_EQ(handlers.size() + not_built.size(), 75u);
   auto handler_of = [&](std::string_view w) {
     for (const CommandEntry& e : table)
       if (e.word == w) return e.handler;
@@ -74,6 +79,30 @@ TEST_F(Dispatch, UnknownWordEndsWithItsUpperCaseName) {
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "seja\tx 1"));
   EXPECT_EQ(said().at(0), "Comando inválido: SEJA\tX");
+}
+
+TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
+  struct Case {
+    const char* line;
+    const char* said;
+  } cases[] = {
+      {"midi \"a.mid\"", "Comando ainda não disponível: MIDI"},
+      {"Http get x", "Comando ainda não disponível: HTTP"},
+      {"CMD seja x 1", "Comando ainda não disponível: CMD"},
+      {"existeprog", "Comando ainda não disponível: EXISTEPROG"},
+  };
+  for (const Case& c : cases) {
+    rt.transcript.lines.clear();
+    rt.interp.error_flag = false;
+    EXPECT_FALSE(execute_line(rt, c.line)) << c.line;
+    EXPECT_TRUE(rt.interp.error_flag) << c.line;
+    EXPECT_EQ(said(), std::vector<std::string>{c.said}) << c.line;
+  }
+  EXPECT_EQ(var('X'), "");
+  // Inside a one-line SE too: the flags that refuse block words leave these alone.
+  rt.transcript.lines.clear();
+  EXPECT_FALSE(execute_line(rt, "se 1 = 1 toca \"a.wav\""));
+  EXPECT_EQ(said(), std::vector<std::string>{"Comando ainda não disponível: TOCA"});
 }
 
 TEST_F(Dispatch, LinesThatDoNothing) {
