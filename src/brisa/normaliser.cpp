@@ -5,30 +5,11 @@
 #include <sstream>
 
 #include "text/cp1252.h"
+#include "text/number_words.h"
 
 namespace cantoria::brisa {
 
 namespace {
-
-constexpr std::array<const char*, 10> kUnits = {"zero",  "um",   "dois", "três", "quatro",
-                                                "cinco", "seis", "sete", "oito", "nove"};
-constexpr std::array<const char*, 10> kTeens = {"dez",    "onze",      "doze",      "treze",   "quatorze",
-                                                "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-constexpr std::array<const char*, 10> kTens = {"",          "",         "vinte",   "trinta",  "quarenta",
-                                               "cinqüenta", "sessenta", "setenta", "oitenta", "noventa"};
-constexpr std::array<const char*, 10> kHundreds = {"",           "cento",        "duzentos",  "trezentos",
-                                                   "quatrocentos", "quinhentos", "seiscentos", "setecentos",
-                                                   "oitocentos", "novecentos"};
-
-struct GroupName {
-  const char* singular;
-  const char* plural;
-};
-// Trillions down to thousands; the units group has no name.
-constexpr std::array<GroupName, 4> kGroupNames = {{{"trilhão ", "trilhões "},
-                                                    {"bilhão ", "bilhões "},
-                                                    {"milhão ", "milhões "},
-                                                    {"mil ", "mil "}}};
 
 constexpr std::array<const char*, 10> kOrdinalUnits = {"",        "primeiro", "segundo", "terceiro", "quarto",
                                                        "quinto",  "sexto",    "sétimo",  "oitavo",   "nono"};
@@ -79,26 +60,6 @@ std::string feminine(std::string word) {
   return word;
 }
 
-// One group of three digits: "cem", "cento e cinco", "vinte e um"...
-std::string group_words(int h, int d, int u) {
-  if (h == 0 && d == 0 && u == 0) return "";
-  if (h == 1 && d == 0 && u == 0) return "cem";
-  std::string out;
-  if (h != 0) {
-    out += kHundreds[h];
-    if (d == 0 && u == 0) return out;
-    out += " e ";
-  }
-  if (d == 1) return out + kTeens[u];
-  if (d != 0) {
-    out += kTens[d];
-    if (u == 0) return out;
-    out += " e ";
-  }
-  if (u != 0) out += kUnits[u];
-  return out;
-}
-
 char at(std::string_view t, size_t i) { return i < t.size() ? t[i] : '\0'; }
 
 // Reads a number at p (a digit) and returns its words; p moves past it.
@@ -114,7 +75,7 @@ std::string read_number_words(std::string_view t, size_t& p) {
         out += " traço";
       } else {
         out += ' ';
-        out += kUnits[t[p] - '0'];
+        out += text::digit_word(t[p] - '0', text::NumberSpelling::Written);
       }
     }
     return out;
@@ -214,34 +175,7 @@ std::string find_abbreviation(const Abbreviations& table, std::string_view word)
 }
 
 std::string cardinal_words(uint64_t value) {
-  if (value == 0) return "zero";
-  value %= 1000000000000000ULL;  // at most 15 digits
-  int digits[15];
-  for (int i = 14; i >= 0; --i) {
-    digits[i] = static_cast<int>(value % 10);
-    value /= 10;
-  }
-  std::string groups[5];
-  for (int g = 0; g < 5; ++g) {
-    const int h = digits[g * 3], d = digits[g * 3 + 1], u = digits[g * 3 + 2];
-    groups[g] = group_words(h, d, u);
-    if (g < 4 && !groups[g].empty()) {
-      const bool one = h == 0 && d == 0 && u == 1;
-      groups[g] += ' ';
-      groups[g] += one ? kGroupNames[g].singular : kGroupNames[g].plural;
-    }
-  }
-  int last = -1;
-  for (int g = 0; g < 5; ++g)
-    if (!groups[g].empty()) last = g;
-  std::string out;
-  for (int g = 0; g < 5; ++g) {
-    if (groups[g].empty()) continue;
-    if (g == last && !out.empty()) out += "e ";
-    out += groups[g];
-  }
-  if (out.rfind("um mil", 0) == 0 && out.rfind("um milh", 0) != 0) out.erase(0, 3);
-  return out;
+  return text::cardinal_words(value, text::NumberSpelling::Written);
 }
 
 std::string ordinal_words(uint64_t value, Gender gender) {

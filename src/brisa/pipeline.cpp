@@ -4,13 +4,14 @@
 
 #include <cstring>
 
-#include "text/cp1252.h"
 #include "config/config.h"
 #include "console/console.h"
 #include "config/script_files.h"
 #include "platform/file_paths.h"
 #include "brisa/brisa.h"
+#include "sound/wav_format.h"
 #include "sound/wav_player.h"
+#include "text/cp1252.h"
 
 namespace cantoria {
 
@@ -29,29 +30,8 @@ constexpr uint32_t kRate = 16000;
 constexpr size_t kClauseCutTokens = 12;
 constexpr size_t kForcedCutTokens = 80;
 
-void put_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-// The canonical 44-byte header of 16-bit mono PCM at 16 kHz.
-void write_header(uint8_t* h, uint32_t data_size) {
-  std::memcpy(h, "RIFF", 4);
-  put_le32(h + 4, data_size + 36);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put_le32(h + 16, 16);
-  put_le16(h + 20, 1);
-  put_le16(h + 22, 1);
-  put_le32(h + 24, kRate);
-  put_le32(h + 28, kRate * 2);
-  put_le16(h + 32, 2);
-  put_le16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  put_le32(h + 40, data_size);
-}
+// The voice's own format, 16-bit mono; its header states the true frame size.
+constexpr uint16_t kBits = 16;
 
 // The speech layer makes these spoken; alone, Brisa writes them on a line.
 void show(BrisaRuntime& rt, std::string_view message) {
@@ -139,29 +119,29 @@ bool is_blank_text(std::string_view text) {
 // Collects the synthesiser's audio and hands it to the player.
 struct AudioCollector {
   BrisaRuntime& rt;
-  std::vector<uint8_t> image = std::vector<uint8_t>(44 + 2 * kHandOverBytes);
+  std::vector<uint8_t> image = std::vector<uint8_t>(kWavHeaderSize + 2 * kHandOverBytes);
   size_t position = 0;  // bytes of audio after the header
   bool handed_over = false;
 
   void hand_over() {
     if (position == 0) return;
     if (position < kMinimumImageBytes) {  // the player wants at least this much
-      std::memset(image.data() + 44 + position, 0, kMinimumImageBytes - position);
+      std::memset(image.data() + kWavHeaderSize + position, 0, kMinimumImageBytes - position);
       position = kMinimumImageBytes;
     }
-    write_header(image.data(), static_cast<uint32_t>(position));
+    make_wav_header(image.data(), static_cast<uint32_t>(position), kRate, 1, kBits, wav_frame_size(1, kBits));
     if (rt.brisa.play_image) {
-      rt.brisa.play_image(image.data(), 44 + position);
+      rt.brisa.play_image(image.data(), kWavHeaderSize + position);
     } else {
-      wav_play_image(rt, image.data(), 44 + position);
+      wav_play_image(rt, image.data(), kWavHeaderSize + position);
     }
     position = 0;
     handed_over = true;
   }
   void append(const uint8_t* data, size_t size) {
     if (position + size >= kHandOverBytes) hand_over();
-    if (44 + position + size > image.size()) image.resize(44 + position + size);
-    std::memcpy(image.data() + 44 + position, data, size);
+    if (kWavHeaderSize + position + size > image.size()) image.resize(kWavHeaderSize + position + size);
+    std::memcpy(image.data() + kWavHeaderSize + position, data, size);
     position += size;
     if (!handed_over && position >= kFirstImageBytes) hand_over();
   }

@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "forms/forms_runtime.h"
+#include "sound/wav_format.h"
 #include "speech/front_end.h"
-#include "sound/wav_player.h"
 
 namespace cantoria {
 

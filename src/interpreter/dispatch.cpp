@@ -13,8 +13,10 @@ namespace {
 
 // The command words in the order they are searched. Three have an accented
 // second spelling; SUBTRAI, MULTIPLICA and DIVIDE are the arithmetic commands.
+// A command whose module is not built yet has a row of its own all the same,
+// so that it is told apart from a word that is no command at all.
 constexpr std::array<CommandEntry, 78> kCommandTable{{
-    {"MIDI", cmd_midi},
+    {"MIDI", nullptr, kNotBuiltYet},
     {"DEBUG", cmd_debug},
     {"TAMARQ", cmd_tamarq},
     {"SEJA", cmd_seja},
@@ -23,10 +25,10 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"FUNDO", cmd_fundo},
     {"ABRE", cmd_abre},
     {"FECHA", cmd_fecha},
-    {"INTERNET", cmd_internet},
-    {"CONECTA", cmd_conecta},
-    {"ATIVASSL", cmd_ativassl},
-    {"SERVE", cmd_serve},
+    {"INTERNET", nullptr, kNotBuiltYet},
+    {"CONECTA", nullptr, kNotBuiltYet},
+    {"ATIVASSL", nullptr, kNotBuiltYet},
+    {"SERVE", nullptr, kNotBuiltYet},
     {"OBSERVA", cmd_observa},
     {"ESCREVE", cmd_escreve},
     {"BIPA", cmd_bipa},
@@ -43,49 +45,49 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"TÍTULO", cmd_titulo},
     {"DELETA", cmd_deleta},
     {"SUBSTITUI", cmd_substitui},
-    {"TOCA", cmd_toca},
+    {"TOCA", nullptr, kNotBuiltYet},
     {"FALA", cmd_fala},
-    {"MCI", cmd_mci},
+    {"MCI", nullptr, kNotBuiltYet},
     {"LÊ", cmd_le},
     {"LE", cmd_le},
     {"CHECA", cmd_checa},
     {"REMOVE", cmd_remove},
     {"RENOMEIA", cmd_renomeia},
     {"REPLICA", cmd_replica},
-    {"CMD", cmd_cmd},
+    {"CMD", nullptr, kNotBuiltYet},
     {"ESPERA", cmd_espera},
-    {"DIGITA", cmd_digita},
-    {"ACIONA", cmd_aciona},
-    {"CLICA", cmd_clica},
-    {"CAPTURA", cmd_captura},
-    {"TRANSFERE", cmd_transfere},
-    {"JANELA", cmd_janela},
+    {"DIGITA", nullptr, kNotBuiltYet},
+    {"ACIONA", nullptr, kNotBuiltYet},
+    {"CLICA", nullptr, kNotBuiltYet},
+    {"CAPTURA", nullptr, kNotBuiltYet},
+    {"TRANSFERE", nullptr, kNotBuiltYet},
+    {"JANELA", nullptr, kNotBuiltYet},
     {"DESVIA", cmd_desvia},
     {"SE", cmd_se},
-    {"SENAO", cmd_senao},
-    {"SENÃO", cmd_senao},
-    {"ENQUANTO", cmd_enquanto},
-    {"REPETE", cmd_repete},
-    {"FIM", cmd_fim},
-    {"EXECUTA", cmd_executa},
-    {"EXISTEPROG", cmd_existeprog},
+    {"SENAO", cmd_senao, kBlockWord},
+    {"SENÃO", cmd_senao, kBlockWord},
+    {"ENQUANTO", cmd_enquanto, kBlockWord},
+    {"REPETE", cmd_repete, kBlockWord},
+    {"FIM", cmd_fim, kBlockWord},
+    {"EXECUTA", nullptr, kNotBuiltYet},
+    {"EXISTEPROG", nullptr, kNotBuiltYet},
     {"DIR", cmd_dir},
     {"BUSCA", cmd_busca},
     {"TERMINA", cmd_termina},
     {"CHAMA", cmd_chama},
     {"RETORNA", cmd_retorna},
     {"RANDOMIZA", cmd_randomiza},
-    {"IP", cmd_ip},
-    {"MSAA", cmd_msaa},
+    {"IP", nullptr, kNotBuiltYet},
+    {"MSAA", nullptr, kNotBuiltYet},
     {"MENU", cmd_menu},
-    {"IMAGEM", cmd_imagem},
-    {"SENSOR", cmd_sensor},
+    {"IMAGEM", nullptr, kNotBuiltYet},
+    {"SENSOR", nullptr, kNotBuiltYet},
     {"ANSIPARAUTF8", cmd_ansiparautf8},
     {"UTF8PARAANSI", cmd_utf8paraansi},
-    {"HTTP", cmd_http},
-    {"HANDLE", cmd_handle},
-    {"TRAZDAREDE", cmd_trazdarede},
-    {"MENSAGEM", cmd_mensagem},
+    {"HTTP", nullptr, kNotBuiltYet},
+    {"HANDLE", nullptr, kNotBuiltYet},
+    {"TRAZDAREDE", nullptr, kNotBuiltYet},
+    {"MENSAGEM", nullptr, kNotBuiltYet},
     {"CODBASE64", cmd_codbase64},
     {"REMOVEQUOTED", cmd_removequoted},
     {"ADQUOTED", cmd_adquoted},
@@ -94,20 +96,65 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"DECODBASE64", cmd_decodbase64},
 }};
 
-// Every line runs through the lookup, so the table is also kept as a hash
-// map; the words are distinct, so this finds what a search in order finds.
-const std::unordered_map<std::string_view, CommandHandler>& command_map() {
+constexpr bool has_lower_case_letter(std::string_view word) {
+  for (char c : word)
+    if (c >= 'a' && c <= 'z') return true;
+  return false;
+}
+
+// The hash map below finds the same row as a search in order only because no
+// word is in the table twice; the lookups compare upper-cased words.
+constexpr bool words_are_distinct_and_upper_case() {
+  for (size_t i = 0; i < kCommandTable.size(); ++i) {
+    if (has_lower_case_letter(kCommandTable[i].word)) return false;
+    for (size_t j = i + 1; j < kCommandTable.size(); ++j)
+      if (kCommandTable[i].word == kCommandTable[j].word) return false;
+  }
+  return true;
+}
+static_assert(words_are_distinct_and_upper_case());
+
+// A row has a handler exactly when its command is built.
+constexpr bool handlers_match_flags() {
+  for (const CommandEntry& e : kCommandTable)
+    if ((e.handler == nullptr) != ((e.flags & kNotBuiltYet) != 0)) return false;
+  return true;
+}
+static_assert(handlers_match_flags());
+
+// An accented spelling is the same command as its plain one: same handler,
+// same flags (SENÃO is a block word as SENAO is).
+constexpr const CommandEntry* find_row(std::string_view word) {
+  for (const CommandEntry& e : kCommandTable)
+    if (e.word == word) return &e;
+  return nullptr;
+}
+constexpr bool same_command(std::string_view a, std::string_view b) {
+  const CommandEntry* x = find_row(a);
+  const CommandEntry* y = find_row(b);
+  return x && y && x->handler == y->handler && x->flags == y->flags;
+}
+static_assert(same_command("TÍTULO", "TITULO") && same_command("LÊ", "LE") && same_command("SENÃO", "SENAO"));
+
+// Every line runs through the lookup, so the table is also kept as a hash map.
+const std::unordered_map<std::string_view, const CommandEntry*>& command_map() {
   static const auto* const map = [] {
-    auto* m = new std::unordered_map<std::string_view, CommandHandler>();
-    for (const CommandEntry& e : kCommandTable) m->emplace(e.word, e.handler);
+    auto* m = new std::unordered_map<std::string_view, const CommandEntry*>();
+    for (const CommandEntry& e : kCommandTable) m->emplace(e.word, &e);
     return m;
   }();
   return *map;
 }
 
-// Block words cannot run inside a one-line SE or CMD: their pairing is by line.
-bool is_block_word(std::string_view word) {
-  return word == "REPETE" || word == "ENQUANTO" || word == "SENAO" || word == "SENÃO" || word == "FIM";
+const CommandEntry* find_command(std::string_view upper_word) {
+  const auto& map = command_map();
+  const auto it = map.find(upper_word);
+  return it == map.end() ? nullptr : it->second;
+}
+
+bool command_not_available(Runtime& rt, std::string_view word) {
+  write_line_and_speak(rt, "Comando ainda não disponível: " + std::string(word));
+  return false;
 }
 
 }  // namespace
@@ -125,8 +172,8 @@ bool dispatch_command(InterpreterRuntime& rt, std::string_view word, std::string
     write_line_and_speak(rt, trace);
   }
   const std::string upper = to_upper(word);
-  const auto& map = command_map();
-  if (const auto it = map.find(upper); it != map.end()) return it->second(rt, args);
+  if (const CommandEntry* e = find_command(upper))
+    return e->handler ? e->handler(rt, args) : command_not_available(rt, e->word);
   write_line_and_speak(rt, "Comando inválido: " + upper);
   return false;
 }
@@ -142,7 +189,11 @@ bool execute_line(InterpreterRuntime& rt, std::string_view line, bool restricted
   for (char& c : word)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 
-  if (restricted && is_block_word(word)) return false;
+  // Only a-z were raised: "senão" is not refused here, though it runs as SENÃO.
+  if (restricted) {
+    const CommandEntry* e = find_command(word);
+    if (e && (e->flags & kBlockWord)) return false;
+  }
 
   InterpreterState& st = rt.interp;
   if (restricted && st.restricted_depth >= kMaxRestrictedDepth) {

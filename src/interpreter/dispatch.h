@@ -2,6 +2,7 @@
 // form, and the table of command words.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -11,14 +12,24 @@ namespace cantoria {
 
 struct InterpreterRuntime;
 
+// What a command is besides its word and handler.
+using CommandFlags = uint8_t;
+// Pairs with other lines (REPETE ... FIM), so it cannot run inside a one-line
+// SE or CMD.
+inline constexpr CommandFlags kBlockWord = 1 << 0;
+// Its module is not built yet: the row has no handler, and the line says
+// "Comando ainda não disponível: WORD" and fails.
+inline constexpr CommandFlags kNotBuiltYet = 1 << 1;
+
 struct CommandEntry {
-  std::string_view word;  // upper case, Windows-1252
-  CommandHandler handler;
+  std::string_view word;             // upper case, Windows-1252
+  CommandHandler handler = nullptr;  // none for a kNotBuiltYet row
+  CommandFlags flags = 0;
 };
 
 // Runs one line. Empty lines, comments ('*') and label lines ('@', also
 // indented) succeed without touching error_flag. Restricted (one-line SE,
-// CMD): the block words REPETE, ENQUANTO, SENAO, SENÃO and FIM are refused.
+// CMD): the block words (REPETE, ENQUANTO, SENAO, SENÃO, FIM) are refused.
 // Sets error_flag to the opposite of the result of a dispatched command.
 bool execute_line(InterpreterRuntime& rt, std::string_view line, bool restricted = false);
 

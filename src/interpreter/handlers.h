@@ -1,6 +1,7 @@
 // Every command handler of the script language. A handler gets the argument
 // text of its line (everything after the command word, trimmed) and returns
-// success or failure; a failure ends the run.
+// success or failure; a failure ends the run. A command whose module is not
+// built yet has no handler: its row in the command table says so.
 #pragma once
 
 #include <string_view>
@@ -75,41 +76,5 @@ bool cmd_busca(InterpreterRuntime& rt, std::string_view args);
 // Lists (cmd_lists.cpp) and menus (cmd_menu.cpp)
 bool cmd_lista(InterpreterRuntime& rt, std::string_view args);
 bool cmd_menu(InterpreterRuntime& rt, std::string_view args);
-
-// Network (cmd_net.cpp)
-bool cmd_internet(InterpreterRuntime& rt, std::string_view args);
-bool cmd_conecta(InterpreterRuntime& rt, std::string_view args);
-bool cmd_ativassl(InterpreterRuntime& rt, std::string_view args);
-bool cmd_serve(InterpreterRuntime& rt, std::string_view args);
-bool cmd_ip(InterpreterRuntime& rt, std::string_view args);
-bool cmd_http(InterpreterRuntime& rt, std::string_view args);
-bool cmd_trazdarede(InterpreterRuntime& rt, std::string_view args);
-
-// Media (cmd_media.cpp)
-bool cmd_midi(InterpreterRuntime& rt, std::string_view args);
-bool cmd_toca(InterpreterRuntime& rt, std::string_view args);
-bool cmd_mci(InterpreterRuntime& rt, std::string_view args);
-bool cmd_imagem(InterpreterRuntime& rt, std::string_view args);
-bool cmd_handle(InterpreterRuntime& rt, std::string_view args);
-bool cmd_mensagem(InterpreterRuntime& rt, std::string_view args);
-
-// Programs (cmd_programs.cpp)
-bool cmd_cmd(InterpreterRuntime& rt, std::string_view args);
-bool cmd_executa(InterpreterRuntime& rt, std::string_view args);
-bool cmd_existeprog(InterpreterRuntime& rt, std::string_view args);
-
-// Desktop automation and accessibility (cmd_automation.cpp)
-bool cmd_digita(InterpreterRuntime& rt, std::string_view args);
-bool cmd_aciona(InterpreterRuntime& rt, std::string_view args);
-bool cmd_clica(InterpreterRuntime& rt, std::string_view args);
-bool cmd_captura(InterpreterRuntime& rt, std::string_view args);
-bool cmd_transfere(InterpreterRuntime& rt, std::string_view args);
-bool cmd_janela(InterpreterRuntime& rt, std::string_view args);
-bool cmd_msaa(InterpreterRuntime& rt, std::string_view args);
-bool cmd_sensor(InterpreterRuntime& rt, std::string_view args);
-
-// Reports "Comando ainda não disponível: WORD" and fails: for commands whose
-// module has not been built yet.
-bool command_not_available(InterpreterRuntime& rt, std::string_view word);
 
 }  // namespace cantoria

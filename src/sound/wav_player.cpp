@@ -20,29 +20,6 @@ constexpr int kWaitSliceMs = 20;
 // that blocks dropped by a reset and reported late are not counted twice.
 constexpr uint32_t kTagRingBits = 5;
 
-uint32_t read_le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t read_le16(const uint8_t* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-void write_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void write_le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-// Chunk names are compared without regard to letter case.
-bool chunk_is(const uint8_t* p, const char* name) {
-  for (int i = 0; i < 4; ++i) {
-    const char a = char(p[i]), b = name[i];
-    if (a != b && !(a >= 'a' && a <= 'z' && a - 32 == b)) return false;
-  }
-  return true;
-}
-
 // A format the player can hand to a device. Anything else is a damaged file.
 bool playable_format(uint32_t rate, uint16_t channels, uint16_t bits) {
   return rate >= 1000 && rate <= 384000 && (channels == 1 || channels == 2) && (bits == 8 || bits == 16);
@@ -143,42 +120,6 @@ size_t first_peak(const uint8_t* s, size_t n, size_t from, size_t to) {
 uint32_t wav_file_block_size(uint64_t remaining) {
   if (remaining > kWavBlockSize && remaining < kWavBlockSize + kWavMinimumBlock) return kWavShortenedBlock;
   return uint32_t(std::min<uint64_t>(remaining, kWavBlockSize));
-}
-
-void make_wav_header(uint8_t* image, uint32_t data_size, uint32_t rate, uint16_t channels, uint16_t bits) {
-  std::memcpy(image, "RIFF", 4);
-  write_le32(image + 4, data_size + 36);
-  std::memcpy(image + 8, "WAVEfmt ", 8);
-  write_le32(image + 16, 16);
-  write_le16(image + 20, 1);
-  write_le16(image + 22, channels);
-  write_le32(image + 24, rate);
-  write_le32(image + 28, rate * channels * (bits / 8));
-  write_le16(image + 32, 1);
-  write_le16(image + 34, bits);
-  std::memcpy(image + 36, "data", 4);
-  write_le32(image + 40, data_size);
-}
-
-bool wav_parse_image(const uint8_t* image, size_t size, WavLayout& layout) {
-  if (!image || size < 20 || !chunk_is(image, "RIFF") || !chunk_is(image + 12, "fmt ")) return false;
-  const uint64_t fmt_size = read_le32(image + 16);
-  if (fmt_size < 16 || 20 + fmt_size > size) return false;
-  const uint8_t* fmt = image + 20;
-  layout.channels = read_le16(fmt + 2);
-  layout.rate = read_le32(fmt + 4);
-  layout.bits = read_le16(fmt + 14);
-  uint64_t pos = 20 + fmt_size;
-  while (pos + 8 <= size) {
-    const uint64_t chunk = read_le32(image + pos + 4);
-    if (chunk_is(image + pos, "data")) {
-      layout.data_offset = size_t(pos + 8);
-      layout.data_size = size_t(std::min<uint64_t>(chunk, size - (pos + 8)));
-      return true;
-    }
-    pos += 8 + chunk;
-  }
-  return false;
 }
 
 size_t wav_cut_block(uint8_t* s, size_t n, uint16_t bits, uint32_t rate) {
@@ -315,24 +256,24 @@ int wav_play_file(SoundRuntime& rt, std::string_view path) {
   std::FILE* f = file.get();
 
   uint8_t head[12];
-  if (!read_exact(f, head, 12) || !chunk_is(head, "RIFF")) return kWavBadFile;
+  if (!read_exact(f, head, 12) || !wav_chunk_is(head, "RIFF")) return kWavBadFile;
   uint8_t chunk[8];
-  if (!read_exact(f, chunk, 8) || !chunk_is(chunk, "fmt ")) return kWavBadFile;
-  const uint32_t fmt_size = read_le32(chunk + 4);
+  if (!read_exact(f, chunk, 8) || !wav_chunk_is(chunk, "fmt ")) return kWavBadFile;
+  const uint32_t fmt_size = wav_read_le32(chunk + 4);
   uint8_t fmt[16];
   if (fmt_size < 16 || !read_exact(f, fmt, 16) || !skip_bytes(f, fmt_size - 16)) return kWavBadFile;
-  const uint16_t channels = read_le16(fmt + 2);
-  const uint32_t rate = read_le32(fmt + 4);
-  const uint16_t bits = read_le16(fmt + 14);
+  const uint16_t channels = wav_read_le16(fmt + 2);
+  const uint32_t rate = wav_read_le32(fmt + 4);
+  const uint16_t bits = wav_read_le16(fmt + 14);
   if (!playable_format(rate, channels, bits)) return kWavBadFile;
   for (;;) {
     if (!read_exact(f, chunk, 8)) return kWavBadFile;
-    if (chunk_is(chunk, "data")) break;
-    if (!skip_bytes(f, read_le32(chunk + 4))) return kWavBadFile;
+    if (wav_chunk_is(chunk, "data")) break;
+    if (!skip_bytes(f, wav_read_le32(chunk + 4))) return kWavBadFile;
   }
   transcript_add(rt.transcript, "play", file_name_of(path));
 
-  uint64_t remaining = read_le32(chunk + 4);
+  uint64_t remaining = wav_read_le32(chunk + 4);
   std::vector<uint8_t> block(kWavBlockSize);
   int result = 0;
   while (remaining > 0) {

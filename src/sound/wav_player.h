@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "sound/wav_format.h"
 
 namespace cantoria {
 
@@ -30,7 +31,6 @@ inline constexpr uint32_t kWavBlockSize = 8192;
 inline constexpr uint32_t kWavShortenedBlock = 7936;
 // Short 8-bit mono blocks are padded with silence up to this size.
 inline constexpr uint32_t kWavMinimumBlock = 256;
-inline constexpr size_t kWavHeaderSize = 44;
 
 // Results of the playing operations besides 0 (played or queued).
 inline constexpr int kWavBadFile = -1;  // missing, not RIFF/WAVE, truncated
@@ -79,9 +79,6 @@ void wav_stop(SoundRuntime& rt);
 // Waits, pumping, while wav_busy.
 void wav_wait(SoundRuntime& rt);
 
-// The canonical 44-byte header (PCM, block align 1) for the system's own images.
-void make_wav_header(uint8_t* image, uint32_t data_size, uint32_t rate, uint16_t channels, uint16_t bits);
-
 // The done handler: the console's pump calls it for each AudioBlockDone.
 void wav_block_done(SoundRuntime& rt, uint32_t tag);
 
@@ -94,16 +91,5 @@ size_t wav_cut_block(uint8_t* samples, size_t count, uint16_t bits, uint32_t rat
 
 // Size of the next block a file of `remaining` data bytes is read in.
 uint32_t wav_file_block_size(uint64_t remaining);
-
-// Where the format and the samples of a WAV image lie. Exposed for the
-// fuzz target and tests.
-struct WavLayout {
-  uint32_t rate = 0;
-  uint16_t channels = 0;
-  uint16_t bits = 0;
-  size_t data_offset = 0;
-  size_t data_size = 0;  // cut to what the image holds
-};
-bool wav_parse_image(const uint8_t* image, size_t size, WavLayout& layout);
 
 }  // namespace cantoria

@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "interpreter/scanner.h"
-#include "sound/wav_player.h"
+#include "sound/wav_format.h"
 
 namespace cantoria::diphone {
 namespace {
+
+// The sound buffer's header is the one make_wav_header writes.
+static_assert(kImageHeaderSize == kWavHeaderSize);
 
 uint32_t read_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |

@@ -8,49 +8,12 @@
 #include "config/script_files.h"
 #include "platform/file_paths.h"
 #include "speech/speech_runtime.h"
+#include "sound/wav_format.h"
 #include "speech/front_end.h"
-#include "sound/wav_player.h"
+#include "text/number_words.h"
 
 namespace cantoria {
 namespace {
-
-// The recorded voice has one file per word, named without accents.
-constexpr std::array<const char*, 10> kUnits = {"zero",  "um",   "dois", "tres", "quatro",
-                                                "cinco", "seis", "sete", "oito", "nove"};
-constexpr std::array<const char*, 10> kTeens = {"dez",    "onze",      "doze",      "treze",   "quatorze",
-                                                "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-constexpr std::array<const char*, 10> kTens = {"",          "",         "vinte",   "trinta",  "quarenta",
-                                               "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
-constexpr std::array<const char*, 10> kHundreds = {
-    "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
-    "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
-
-struct GroupName {
-  const char* singular;
-  const char* plural;
-};
-// Trillions down to thousands; the units group has no name.
-constexpr std::array<GroupName, 4> kGroupNames = {
-    {{"trilhão ", "trilhões "}, {"bilhão ", "bilhões "}, {"milhão ", "milhões "}, {"mil ", "mil "}}};
-
-std::string group_words(int h, int d, int u) {
-  if (h == 0 && d == 0 && u == 0) return {};
-  if (h == 1 && d == 0 && u == 0) return "cem";
-  std::string out;
-  if (h != 0) {
-    out += kHundreds[h];
-    if (d == 0 && u == 0) return out;
-    out += " e ";
-  }
-  if (d == 1) return out + kTeens[u];
-  if (d != 0) {
-    out += kTens[d];
-    if (u == 0) return out;
-    out += " e ";
-  }
-  if (u != 0) out += kUnits[u];
-  return out;
-}
 
 // The join buffer: one in-memory WAV image with room for 30000 bytes of
 // samples, played and emptied whenever the next word would not fit.
@@ -122,30 +85,7 @@ constexpr std::array<const char*, 12> kMonths = {"_Janeiro", "_Feverei", "_Marco
 }  // namespace
 
 std::string recorded_number_words(uint64_t v) {
-  if (v == 0) return "zero";
-  v %= 1000000000000000ull;  // fifteen digits, as the groups hold
-  std::array<int, 5> groups{};
-  for (int g = 4; g >= 0; --g) {
-    groups[g] = int(v % 1000);
-    v /= 1000;
-  }
-  std::array<std::string, 5> parts;
-  for (int g = 0; g < 5; ++g) {
-    const int n = groups[g];
-    parts[g] = group_words(n / 100, n / 10 % 10, n % 10);
-    if (g < 4 && n != 0)
-      parts[g] += std::string(" ") + (n == 1 ? kGroupNames[g].singular : kGroupNames[g].plural);
-  }
-  int last = 4;
-  while (parts[last].empty()) --last;
-  std::string out;
-  for (int g = 0; g < 5; ++g) {
-    if (parts[g].empty()) continue;
-    if (g == last && !out.empty()) out += "e ";
-    out += parts[g];
-  }
-  if (out.starts_with("um mil") && !out.starts_with("um milh")) out.erase(0, 3);
-  return out;
+  return text::cardinal_words(v, text::NumberSpelling::Recorded);
 }
 
 std::string recorded_word_file(std::string_view word) {

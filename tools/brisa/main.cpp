@@ -23,7 +23,9 @@
 #include "text/encoding.h"
 #include "brisa/brisa.h"
 #include "platform/headless/headless.h"
+#include "sound/wav_format.h"
 #include "sound/wav_player.h"
+#include "text/encoding.h"
 
 namespace {
 
@@ -114,20 +116,10 @@ void print_phones(BrisaRuntime& rt, const std::string& line) {
 }
 
 void write_wav(const std::string& path, const std::vector<uint8_t>& pcm) {
+  uint8_t header[kWavHeaderSize];
+  make_wav_header(header, static_cast<uint32_t>(pcm.size()), 16000, 1, 16, wav_frame_size(1, 16));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  auto le32 = [&out](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i)));
-  };
-  auto le16 = [&out](uint16_t v) {
-    out.put(static_cast<char>(v));
-    out.put(static_cast<char>(v >> 8));
-  };
-  out.write("RIFF", 4);
-  le32(static_cast<uint32_t>(pcm.size() + 36));
-  out.write("WAVEfmt ", 8);
-  le32(16), le16(1), le16(1), le32(16000), le32(32000), le16(2), le16(16);
-  out.write("data", 4);
-  le32(static_cast<uint32_t>(pcm.size()));
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
   out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
 }
 
@@ -171,7 +163,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> pcm;
   if (o.mode == Mode::Wav) {
     rt.brisa.play_image = [&pcm](const uint8_t* image, size_t size) {
-      if (size > 44) pcm.insert(pcm.end(), image + 44, image + size);
+      if (size > kWavHeaderSize) pcm.insert(pcm.end(), image + kWavHeaderSize, image + size);
       return true;
     };
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../test_runtime.h"
 #include "console/console.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
@@ -60,14 +61,8 @@ class FormsRuntime {
 
   // The transcript lines of the given kinds ("say", "char", "message",
   // "click", "warning", ...), in order.
-  std::vector<std::string> heard(std::initializer_list<std::string_view> kinds) const {
-    std::vector<std::string> lines;
-    for (const std::string& line : rt.transcript.lines) {
-      const std::string_view kind = std::string_view(line).substr(0, line.find(' '));
-      for (std::string_view k : kinds)
-        if (kind == k) lines.push_back(line);
-    }
-    return lines;
+  std::vector<std::string> heard(const std::vector<std::string_view>& kinds) const {
+    return testing::heard(rt, kinds);
   }
   int count(std::string_view line) const {
     int n = 0;

@@ -28,13 +28,18 @@ TEST(CommandTable, SeventyFiveCommandsWithThreeAccentedForms) {
   const auto table = command_table();
   EXPECT_EQ(table.size(), 78u);
   std::set<std::string_view> words;
+  // A built command is known by its handler, one not built yet by its word.
   std::set<CommandHandler> handlers;
+  std::set<std::string_view> not_built;
   for (const CommandEntry& e : table) {
     EXPECT_EQ(to_upper(e.word), e.word);
     EXPECT_TRUE(words.insert(e.word).second) << e.word;
-    handlers.insert(e.handler);
+    if (e.flags & kNotBuiltYet)
+      not_built.insert(e.word);
+    else
+      handlers.insert(e.handler);
   }
-  EXPECT_EQ(handlers.size(), 75u);
+  EXPECT_EQ(handlers.size() + not_built.size(), 75u);
   auto handler_of = [&](std::string_view w) {
     for (const CommandEntry& e : table)
       if (e.word == w) return e.handler;
@@ -55,7 +60,7 @@ TEST_F(Dispatch, CommandWordsIgnoreCase) {
   for (const char* line : {"senão x", "SENÃO x", "Senao x"}) {
     rt.transcript.lines.clear();
     EXPECT_FALSE(execute_line(rt, line)) << line;
-    EXPECT_TRUE(said_lines().empty()) << line;
+    EXPECT_TRUE(said().empty()) << line;
   }
 }
 
@@ -63,17 +68,41 @@ TEST_F(Dispatch, UnknownWordEndsWithItsUpperCaseName) {
   EXPECT_FALSE(execute_line(rt, "  foo bar"));
   EXPECT_TRUE(rt.interp.error_flag);
   EXPECT_EQ(rt.interp.last_command_word, "FOO");
-  ASSERT_EQ(said_lines().size(), 1u);
-  EXPECT_EQ(said_lines()[0], "say Comando inválido: FOO");
+  ASSERT_EQ(said().size(), 1u);
+  EXPECT_EQ(said()[0], "Comando inválido: FOO");
 
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "fiçã"));
-  EXPECT_EQ(said_lines().at(0), "say Comando inválido: FIÇÃ");
+  EXPECT_EQ(said().at(0), "Comando inválido: FIÇÃ");
 
   // Only the blank ends a command word.
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "seja\tx 1"));
-  EXPECT_EQ(said_lines().at(0), "say Comando inválido: SEJA\tX");
+  EXPECT_EQ(said().at(0), "Comando inválido: SEJA\tX");
+}
+
+TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
+  struct Case {
+    const char* line;
+    const char* said;
+  } cases[] = {
+      {"midi \"a.mid\"", "Comando ainda não disponível: MIDI"},
+      {"Http get x", "Comando ainda não disponível: HTTP"},
+      {"CMD seja x 1", "Comando ainda não disponível: CMD"},
+      {"existeprog", "Comando ainda não disponível: EXISTEPROG"},
+  };
+  for (const Case& c : cases) {
+    rt.transcript.lines.clear();
+    rt.interp.error_flag = false;
+    EXPECT_FALSE(execute_line(rt, c.line)) << c.line;
+    EXPECT_TRUE(rt.interp.error_flag) << c.line;
+    EXPECT_EQ(said(), std::vector<std::string>{c.said}) << c.line;
+  }
+  EXPECT_EQ(var('X'), "");
+  // Inside a one-line SE too: the flags that refuse block words leave these alone.
+  rt.transcript.lines.clear();
+  EXPECT_FALSE(execute_line(rt, "se 1 = 1 toca \"a.wav\""));
+  EXPECT_EQ(said(), std::vector<std::string>{"Comando ainda não disponível: TOCA"});
 }
 
 TEST_F(Dispatch, LinesThatDoNothing) {
@@ -84,7 +113,7 @@ TEST_F(Dispatch, LinesThatDoNothing) {
       EXPECT_TRUE(rt.interp.error_flag) << "error_flag touched by: " << line;
     }
   }
-  EXPECT_TRUE(said_lines().empty());
+  EXPECT_TRUE(said().empty());
 }
 
 TEST_F(Dispatch, RestrictedFormRefusesBlockWords) {
@@ -93,7 +122,7 @@ TEST_F(Dispatch, RestrictedFormRefusesBlockWords) {
     EXPECT_FALSE(execute_line(rt, line, true)) << line;
     EXPECT_FALSE(rt.interp.error_flag) << line;
   }
-  EXPECT_TRUE(said_lines().empty());
+  EXPECT_TRUE(said().empty());
   EXPECT_TRUE(execute_line(rt, "seja x 5", true));
   EXPECT_EQ(var('X'), "5");
 }
@@ -108,7 +137,7 @@ TEST_F(Dispatch, NestedOneLineConditionsAreBounded) {
   for (int i = 0; i < 100000; ++i) line += "se 1=1 ";
   EXPECT_FALSE(execute_line(rt, line + "seja x 8"));
   EXPECT_EQ(var('X'), "7");
-  EXPECT_EQ(said_lines().back(), "say Comandos encadeados demais numa linha");
+  EXPECT_EQ(said().back(), "Comandos encadeados demais numa linha");
 }
 
 TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
@@ -120,10 +149,10 @@ TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
   EXPECT_TRUE(execute_line(rt, "DEBUG"));
   EXPECT_TRUE(execute_line(rt, "DEBUG NÃO"));
   const std::vector<std::string> expected = {
-      "say Debug ligado",    "say SEJA x   1",   "say DEBUG n",   "say Debug ligado",    "say DEBUG -",
-      "say Debug desligado", "say Debug ligado", "say DEBUG NÃO", "say Debug desligado",
+      "Debug ligado",    "SEJA x   1",   "DEBUG n",   "Debug ligado",    "DEBUG -",
+      "Debug desligado", "Debug ligado", "DEBUG NÃO", "Debug desligado",
   };
-  EXPECT_EQ(said_lines(), expected);
+  EXPECT_EQ(said(), expected);
   EXPECT_EQ(var('X'), "2");
 }
 

@@ -74,8 +74,8 @@ TEST_F(Expression, DivisionByZeroFailsWithMessage) {
   for (const char* text : {"1/0", "5/(3-3)", "7/z"}) {
     rt.transcript.lines.clear();
     EXPECT_EQ(value_of(text), "FAIL") << text;
-    ASSERT_EQ(said_lines().size(), 1u) << text;
-    EXPECT_EQ(said_lines()[0], "say Divisão por zero");
+    ASSERT_EQ(said().size(), 1u) << text;
+    EXPECT_EQ(said()[0], "Divisão por zero");
   }
 }
 

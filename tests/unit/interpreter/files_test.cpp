@@ -1,5 +1,6 @@
 // File slots and the file and folder commands, in a private folder that the
 // "c:" drive is mapped to.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,46 +11,38 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "../test_runtime.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
+#include "interpreter_fixture.h"
 
 namespace cantoria {
 namespace {
 
 namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using ::testing::Contains;
 
-class FileCommands : public ::testing::Test {
+class FileCommands : public testing::InterpreterTest {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/cantoria_files_XXXXXX";
     root = ::mkdtemp(tmpl);
     saved_cwd = fs::current_path();
     fs::current_path(root);
-    rt = testing::make_test_runtime();
-    testing::use_test_config(*rt, "[CANTORIA]\nUNIDADE=" + root + "\n");
-    interpreter_module_start(*rt);
+    start({}, "[CANTORIA]\nUNIDADE=" + root + "\n");
   }
   void TearDown() override {
-    rt.reset();
+    reset_interpreter(rt);  // closes the files the case left open
     fs::current_path(saved_cwd);
     fs::remove_all(root);
   }
+  // Each run is a new program: nothing is left of the one before.
   bool run(std::initializer_list<std::string> lines) {
-    reset_interpreter(*rt);
-    int n = 0;
-    for (const std::string& line : lines) add_script_line(*rt, line, ++n);
-    return !run_script(*rt).failed;
-  }
-  std::string var(char letter) { return variable(*rt, letter - 'A'); }
-  std::string said() {
-    std::string out;
-    for (const std::string& line : rt->transcript.lines)
-      if (line.starts_with("say ")) out += line.substr(4) + "|";
-    rt->transcript.lines.clear();
-    return out;
+    reset_interpreter(rt);
+    return InterpreterTest::run(lines);
   }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(root + "/" + name, std::ios::binary) << bytes;
@@ -66,7 +59,6 @@ class FileCommands : public ::testing::Test {
     return n;
   }
 
-  std::unique_ptr<Runtime> rt;
   std::string root;
   fs::path saved_cwd;
 };
@@ -76,27 +68,27 @@ TEST_F(FileCommands, LinesReadWithEitherLineEndUntilControlZ) {
         "um\r\ndois\nfeito\r\x1A"
         "depois\r\n");
   std::string line;
-  ASSERT_TRUE(file_slot_open_file(*rt, 3, "c:\\TEXTO.TXT", false));
+  ASSERT_TRUE(file_slot_open_file(rt, 3, "c:\\TEXTO.TXT", false));
   const char* expected[] = {"um", "dois", "feito"};
   for (const char* text : expected) {
-    ASSERT_TRUE(file_slot_read_line(*rt, 3, line));
+    ASSERT_TRUE(file_slot_read_line(rt, 3, line));
     EXPECT_EQ(line, text);
-    EXPECT_EQ(rt->interp.check_status, 0);
+    EXPECT_EQ(rt.interp.check_status, 0);
   }
   for (int again = 0; again < 2; ++again) {  // at the end it stays at the end
     line = "x";
-    ASSERT_TRUE(file_slot_read_line(*rt, 3, line));
+    ASSERT_TRUE(file_slot_read_line(rt, 3, line));
     EXPECT_EQ(line, "");
-    EXPECT_EQ(rt->interp.check_status, 1);
+    EXPECT_EQ(rt.interp.check_status, 1);
   }
   // A last line without a line end is still a line.
   write("sem_fim.txt", "a\nb");
-  ASSERT_TRUE(file_slot_open_file(*rt, 3, "sem_fim.txt", false));
-  EXPECT_TRUE(file_slot_read_line(*rt, 3, line) && line == "a");
-  EXPECT_TRUE(file_slot_read_line(*rt, 3, line) && line == "b" && rt->interp.check_status == 0);
-  EXPECT_TRUE(file_slot_read_line(*rt, 3, line) && line.empty() && rt->interp.check_status == 1);
-  EXPECT_FALSE(file_slot_read_line(*rt, 4, line));  // not open
-  EXPECT_FALSE(file_slot_write_line(*rt, 4, "x", true));
+  ASSERT_TRUE(file_slot_open_file(rt, 3, "sem_fim.txt", false));
+  EXPECT_TRUE(file_slot_read_line(rt, 3, line) && line == "a");
+  EXPECT_TRUE(file_slot_read_line(rt, 3, line) && line == "b" && rt.interp.check_status == 0);
+  EXPECT_TRUE(file_slot_read_line(rt, 3, line) && line.empty() && rt.interp.check_status == 1);
+  EXPECT_FALSE(file_slot_read_line(rt, 4, line));  // not open
+  EXPECT_FALSE(file_slot_write_line(rt, 4, "x", true));
 }
 
 TEST_F(FileCommands, ScriptWritesAppendsAndReadsBack) {
@@ -120,19 +112,19 @@ TEST_F(FileCommands, OpenErrorsNameTheFile) {
     const char* line;
     const char* message;
   } cases[] = {
-      {"abre #1 \"falta.txt\"", "Erro na abertura do arquivo falta.txt|"},
-      {"abre #1 \"\"", "Erro na abertura do arquivo |"},
-      {"abre #10 \"x.txt\"", "Erro na abertura do arquivo |"},
-      {"abre #1 \"c:\\\"", "Erro na abertura do arquivo c:\\|"},  // a folder is no text file
-      {"fecha #x", "Erro no fechamento do arquivo|"},
-      {"remove \"falta.txt\"", "Erro no apagamento do arquivo falta.txt|"},
-      {"dir remove \"falta\"", "Erro no processamento do diretório falta|"},
-      {"dir troca \"c:\\falta\"", "Erro no processamento do diretório c:\\falta|"},
+      {"abre #1 \"falta.txt\"", "Erro na abertura do arquivo falta.txt"},
+      {"abre #1 \"\"", "Erro na abertura do arquivo "},
+      {"abre #10 \"x.txt\"", "Erro na abertura do arquivo "},
+      {"abre #1 \"c:\\\"", "Erro na abertura do arquivo c:\\"},  // a folder is no text file
+      {"fecha #x", "Erro no fechamento do arquivo"},
+      {"remove \"falta.txt\"", "Erro no apagamento do arquivo falta.txt"},
+      {"dir remove \"falta\"", "Erro no processamento do diretório falta"},
+      {"dir troca \"c:\\falta\"", "Erro no processamento do diretório c:\\falta"},
   };
   for (const auto& c : cases) {
-    said();
+    rt.transcript.lines.clear();
     EXPECT_FALSE(run({c.line})) << c.line;
-    EXPECT_NE(said().find(c.message), std::string::npos) << c.line;
+    EXPECT_THAT(said(), Contains(c.message)) << c.line;
   }
 }
 
@@ -140,7 +132,7 @@ TEST_F(FileCommands, ReopeningASlotClosesWhatItHeld) {
   write("a.txt", "a\n");
   ASSERT_TRUE(run({"abre #1 \"a.txt\""}));
   const int before = open_descriptors();
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(file_slot_open_file(*rt, 1, "a.txt", false));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(file_slot_open_file(rt, 1, "a.txt", false));
   EXPECT_EQ(open_descriptors(), before);
 }
 
@@ -195,12 +187,13 @@ TEST_F(FileCommands, ReplicaCopiesAndProtectsData) {
   EXPECT_FALSE(run({"replica \"origem.bin\" \"x.bin\" sobra"}));
 
   // A failed write and a failed read are reported with the file's name.
-  said();
+  rt.transcript.lines.clear();
   EXPECT_FALSE(run({"replica \"origem.bin\" \"/dev/full\""}));
-  EXPECT_EQ(said(), "Erro na escrita de arquivo /dev/full|");
+  EXPECT_EQ(said(), Lines{"Erro na escrita de arquivo /dev/full"});
+  rt.transcript.lines.clear();
   EXPECT_TRUE(run({"replica \"origem.bin\" \"/dev/full\" &"}));
   EXPECT_FALSE(run({"replica \"c:\\\" \"x.bin\""}));
-  EXPECT_EQ(said(), "Erro no processamento de arquivo c:\\|");
+  EXPECT_EQ(said(), Lines{"Erro no processamento de arquivo c:\\"});
 }
 
 TEST_F(FileCommands, WriteErrorsReachCheckStatus) {

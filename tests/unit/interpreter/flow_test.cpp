@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
@@ -13,68 +14,55 @@
 namespace cantoria {
 namespace {
 
-class Flow : public testing::InterpreterTest {
- protected:
-  RunResult run(std::initializer_list<std::string> lines) {
-    int n = 0;
-    for (const std::string& line : lines) add_script_line(rt, line, ++n);
-    return run_script(rt);
-  }
-  // The values said, in order, without the "say " prefix.
-  std::string said() {
-    std::string out;
-    for (const std::string& line : rt.transcript.lines)
-      if (line.starts_with("say ")) out += (out.empty() ? "" : "|") + line.substr(4);
-    return out;
-  }
-};
+using Flow = testing::InterpreterTest;
+using Lines = std::vector<std::string>;
 
 TEST_F(Flow, LabelsMatchUpperCasedFromColumnOne) {
-  RunResult r = run({"desvia @Fim", "seja x 1", "@fim", "seja y 2"});
+  RunResult r = load_and_run({"desvia @Fim", "seja x 1", "@fim", "seja y 2"});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(var('X'), "");
   EXPECT_EQ(var('Y'), "2");
 
   // A trailing blank makes another label; the first definition wins; an
   // indented label is never found.
-  r = run({"desvia @dois", "@dois ", "seja x 1", "@dois", "seja y 3", "@dois", "seja z 4"});
+  r = load_and_run({"desvia @dois", "@dois ", "seja x 1", "@dois", "seja y 3", "@dois", "seja z 4"});
   EXPECT_EQ(var('X'), "");
   EXPECT_EQ(var('Y'), "3");
   EXPECT_EQ(var('Z'), "4");
 
-  r = run({"seja x 5", "desvia @recuado", "  @recuado"});
+  r = load_and_run({"seja x 5", "desvia @recuado", "  @recuado"});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 2);
 }
 
 TEST_F(Flow, JumpTargetForms) {
-  RunResult r = run({"seja $destino \"Lá\"", "desvia $destino", "seja x 1", "@LÁ", "seja y 1"});
+  RunResult r = load_and_run({"seja $destino \"Lá\"", "desvia $destino", "seja x 1", "@LÁ", "seja y 1"});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(var('X'), "");
   EXPECT_EQ(var('Y'), "1");
 
   for (const char* bad :
        {"desvia @dois nomes", "desvia \"x\" sobra", "desvia", "chama @a b", "desvia @ausente"}) {
-    r = run({"seja x 1", bad, "@dois nomes", "@x", "@a b"});
+    r = load_and_run({"seja x 1", bad, "@dois nomes", "@x", "@a b"});
     EXPECT_TRUE(r.failed) << bad;
     EXPECT_EQ(r.line, 2) << bad;
   }
 }
 
 TEST_F(Flow, RoutinesReturnAfterTheCall) {
-  RunResult r = run({"chama @rotina", "seja y x", "termina", "@rotina", "seja x \"r\"", "retorna"});
+  RunResult r = load_and_run({"chama @rotina", "seja y x", "termina", "@rotina", "seja x \"r\"", "retorna"});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(var('Y'), "r");
 
-  r = run({"retorna"});
+  r = load_and_run({"retorna"});
   EXPECT_TRUE(r.failed);
-  EXPECT_EQ(said(), "Retorno sem chamada");
+  EXPECT_EQ(said(), Lines{"Retorno sem chamada"});
   rt.transcript.lines.clear();
 
-  r = run({"chama @r", "termina", "@r", "retorna já"});
+  r = load_and_run({"chama @r", "termina", "@r", "retorna já"});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 4);
-  EXPECT_EQ(said(), "");
+  EXPECT_EQ(said(), Lines{});
 }
 
 TEST_F(Flow, CallDepthIsTwenty) {
@@ -82,8 +70,8 @@ TEST_F(Flow, CallDepthIsTwenty) {
   const auto deep = [&](const char* limit) {
     rt.transcript.lines.clear();
     variable(rt, 'N' - 'A') = "0";
-    return run({"seja l " + std::string(limit), "chama @r", "termina", "@r", "seja n (n+1)",
-                "se n < l chama @r", "retorna"});
+    return load_and_run({"seja l " + std::string(limit), "chama @r", "termina", "@r", "seja n (n+1)",
+                         "se n < l chama @r", "retorna"});
   };
   RunResult r = deep("20");
   EXPECT_FALSE(r.failed);
@@ -91,109 +79,110 @@ TEST_F(Flow, CallDepthIsTwenty) {
   r = deep("21");
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 6);  // the one-line SE that holds the 21st CHAMA
-  EXPECT_EQ(said(), "Muitas chamadas sem retorno");
+  EXPECT_EQ(said(), Lines{"Muitas chamadas sem retorno"});
 }
 
 TEST_F(Flow, ConditionalBlocks) {
   struct Case {
     std::initializer_list<std::string> lines;
-    const char* said;
+    Lines said;
   };
   const Case cases[] = {
-      {{"se 1 = 1", "fala \"a\"", "senão", "fala \"b\"", "fim se", "fala \"c\""}, "a|c"},
-      {{"se 1 = 2", "fala \"a\"", "SENAO", "fala \"b\"", "fim se", "fala \"c\""}, "b|c"},
+      {{"se 1 = 1", "fala \"a\"", "senão", "fala \"b\"", "fim se", "fala \"c\""}, Lines{"a", "c"}},
+      {{"se 1 = 2", "fala \"a\"", "SENAO", "fala \"b\"", "fim se", "fala \"c\""}, Lines{"b", "c"}},
       // A false block skips a nested block and continues after its own FIM SE.
-      {{"se 1 = 2", "se 1 = 1", "fala \"a\"", "fim se", "fala \"b\"", "fim  SE", "fala \"c\""}, "c"},
+      {{"se 1 = 2", "se 1 = 1", "fala \"a\"", "fim se", "fala \"b\"", "fim  SE", "fala \"c\""}, Lines{"c"}},
       // The nested SENÃO is no else part of the outer block.
       {{"se 1 = 2", "se 2 = 2", "fala \"a\"", "senão", "fala \"b\"", "fim se", "senão", "fala \"c\"",
         "fim se"},
-       "c"},
+       Lines{"c"}},
       // A one-line SE inside a false block is not nested.
-      {{"se 1 = 2", "se 1 = 1 fala \"a\"", "fim se", "fala \"b\""}, "b"},
+      {{"se 1 = 2", "se 1 = 1 fala \"a\"", "fim se", "fala \"b\""}, Lines{"b"}},
       // "FIM SE" with a comment is no marker for the skip.
-      {{"se 1 = 2", "fim se * fim", "fala \"a\"", "fim se", "fala \"b\""}, "b"},
+      {{"se 1 = 2", "fim se * fim", "fala \"a\"", "fim se", "fala \"b\""}, Lines{"b"}},
       // A block never closed ends the run normally.
-      {{"se 1 = 2", "fala \"a\""}, ""},
+      {{"se 1 = 2", "fala \"a\""}, Lines{}},
       // One-line form: runs the rest only when the condition holds.
-      {{"se 1 = 1 fala \"a\"", "se 1 = 2 fala \"b\"", "se não 1 = 2 fala \"c\""}, "a|c"},
+      {{"se 1 = 1 fala \"a\"", "se 1 = 2 fala \"b\"", "se não 1 = 2 fala \"c\""}, Lines{"a", "c"}},
   };
   for (const Case& c : cases) {
     rt.transcript.lines.clear();
-    const RunResult r = run(c.lines);
-    EXPECT_FALSE(r.failed) << c.said;
-    EXPECT_EQ(said(), c.said);
+    const RunResult r = load_and_run(c.lines);
+    EXPECT_FALSE(r.failed) << *c.lines.begin();
+    EXPECT_EQ(said(), c.said) << *c.lines.begin();
   }
 }
 
 TEST_F(Flow, NestedBlockWithListConditionKeepsItsPairing) {
   rt.lists.slots[0] = ListRecord{true, "Nomes", {"ana"}};
-  const RunResult r = run(
+  const RunResult r = load_and_run(
       {"se 1 = 2", "se \"ana\" em [Nomes]", "fala \"a\"", "fim se", "fala \"b\"", "fim se", "fala \"c\""});
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(said(), "c");
+  EXPECT_EQ(said(), Lines{"c"});
 }
 
 TEST_F(Flow, OneLineConditionFailuresAndStops) {
-  RunResult r = run({"seja x 1", "se 1 = 1 fim se"});
+  RunResult r = load_and_run({"seja x 1", "se 1 = 1 fim se"});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 2);
 
-  r = run({"se 1 = 1 termina", "seja x 2"});
+  r = load_and_run({"se 1 = 1 termina", "seja x 2"});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(var('X'), "1");
 
-  r = run({"se 1 ! 1", "seja x 3"});
+  r = load_and_run({"se 1 ! 1", "seja x 3"});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 1);
 
-  r = run({"se 1 = 1 seja x (1/0)"});
+  r = load_and_run({"se 1 = 1 seja x (1/0)"});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 1);
-  EXPECT_EQ(said(), "Divisão por zero");
+  EXPECT_EQ(said(), Lines{"Divisão por zero"});
 }
 
 TEST_F(Flow, WhileLoops) {
-  RunResult r = run({"seja i 0", "enquanto i < 3", "seja i (i+1)", "fala i", "fim enquanto", "fala \"fim\""});
+  RunResult r =
+      load_and_run({"seja i 0", "enquanto i < 3", "seja i (i+1)", "fala i", "fim enquanto", "fala \"fim\""});
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(said(), "1|2|3|fim");
+  EXPECT_EQ(said(), (Lines{"1", "2", "3", "fim"}));
 
   rt.transcript.lines.clear();
-  r = run({"enquanto 1 = 2 resto ignorado", "fala \"dentro\""});
+  r = load_and_run({"enquanto 1 = 2 resto ignorado", "fala \"dentro\""});
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(said(), "");
+  EXPECT_EQ(said(), Lines{});
 
-  r = run({"seja x 1", "fim enquanto"});
+  r = load_and_run({"seja x 1", "fim enquanto"});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 2);
 
-  r = run({"enquanto"});
+  r = load_and_run({"enquanto"});
   EXPECT_TRUE(r.failed);
 }
 
 TEST_F(Flow, CountedLoops) {
   rt.transcript.lines.clear();
-  RunResult r = run({"repete r 3", "fala r", "fim repete", "fala \"fim\""});
+  RunResult r = load_and_run({"repete r 3", "fala r", "fim repete", "fala \"fim\""});
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(said(), "1|2|3|fim");
+  EXPECT_EQ(said(), (Lines{"1", "2", "3", "fim"}));
   EXPECT_EQ(var('R'), "4");
 
   rt.transcript.lines.clear();
-  r = run({"repete r 0", "fala r", "fim repete", "fala \"fim\""});
-  EXPECT_EQ(said(), "fim");
+  r = load_and_run({"repete r 0", "fala r", "fim repete", "fala \"fim\""});
+  EXPECT_EQ(said(), Lines{"fim"});
   EXPECT_EQ(var('R'), "1");
 
   // The limit is read again at every step, so the body may change it.
   rt.transcript.lines.clear();
-  r = run({"seja $lim 5", "repete $i $lim", "seja $lim 2", "fala $i", "fim repete"});
+  r = load_and_run({"seja $lim 5", "repete $i $lim", "seja $lim 2", "fala $i", "fim repete"});
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(said(), "1|2");
+  EXPECT_EQ(said(), (Lines{"1", "2"}));
 
   // A ENQUANTO inside REPETE nests; the loops of different kinds pair by kind.
   rt.transcript.lines.clear();
-  r = run(
+  r = load_and_run(
       {"repete r 2", "seja j 0", "enquanto j < 2", "seja j (j+1)", "fala r j", "fim enquanto", "fim repete"});
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(said(), "11|12|21|22");
+  EXPECT_EQ(said(), (Lines{"11", "12", "21", "22"}));
 
   for (std::initializer_list<std::string> bad : {std::initializer_list<std::string>{"repete r \"x\""},
                                                  {"repete r"},
@@ -201,28 +190,28 @@ TEST_F(Flow, CountedLoops) {
                                                  {"repete r 2", "seja r \"x\"", "fim repete"},
                                                  {"fim repete"},
                                                  {"fim"}}) {
-    r = run(bad);
+    r = load_and_run(bad);
     EXPECT_TRUE(r.failed) << *bad.begin();
   }
 }
 
 TEST_F(Flow, CounterAtTheTopOfTheRangeEndsTheLoop) {
-  const RunResult r = run({"seja r 2147483647", "fim repete", "repete r 2147483647", "fim repete"});
+  const RunResult r = load_and_run({"seja r 2147483647", "fim repete", "repete r 2147483647", "fim repete"});
   // FIM REPETE on line 2 has no head above it.
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 2);
-  const RunResult r2 = run({"repete r 2147483647", "seja r 2147483647", "fim repete", "seja x 1"});
+  const RunResult r2 = load_and_run({"repete r 2147483647", "seja r 2147483647", "fim repete", "seja x 1"});
   EXPECT_FALSE(r2.failed);
   EXPECT_EQ(var('R'), "2147483648");
   EXPECT_EQ(var('X'), "1");
 }
 
 TEST_F(Flow, TerminaAndOtherFimArguments) {
-  RunResult r = run({"fim qualquer", "fim se", "termina agora", "seja x 1"});
+  RunResult r = load_and_run({"fim qualquer", "fim se", "termina agora", "seja x 1"});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(var('X'), "");
   EXPECT_FALSE(rt.interp.quiet_end_flag);
-  r = run({"termina mudo"});
+  r = load_and_run({"termina mudo"});
   EXPECT_TRUE(rt.interp.quiet_end_flag);
 }
 

@@ -1,41 +1,26 @@
 // LISTA and the condition operator EM that searches a list.
 #include "interpreter/lists.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
-#include "../test_runtime.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
+#include "interpreter_fixture.h"
 
 namespace cantoria {
 namespace {
 
-class ListCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rt = testing::make_test_runtime();
-    interpreter_module_start(*rt);
-    reset_interpreter(*rt);
-  }
-  // Runs the lines as one script; the lists stay from one call to the next.
-  bool run(std::initializer_list<std::string> lines) {
-    int n = 0;
-    for (const std::string& line : lines) add_script_line(*rt, line, ++n);
-    return !run_script(*rt).failed;
-  }
-  std::string var(char letter) { return variable(*rt, letter - 'A'); }
-  std::string said() {
-    std::string out;
-    for (const std::string& line : rt->transcript.lines)
-      if (line.starts_with("say ")) out += line.substr(4) + "|";
-    rt->transcript.lines.clear();
-    return out;
-  }
-  std::unique_ptr<Runtime> rt;
-};
+// The lists stay from one run to the next.
+using ListCommands = testing::InterpreterTest;
+using Lines = std::vector<std::string>;
+using ::testing::Each;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(ListCommands, CreateFillReadAndDelete) {
   ASSERT_TRUE(run({
@@ -55,7 +40,7 @@ TEST_F(ListCommands, CreateFillReadAndDelete) {
   EXPECT_EQ(var('C'), "ana");
   EXPECT_EQ(var('D'), "ana");
   EXPECT_EQ(var('E'), "2");
-  const auto* items = find_list(*rt, "nomes");
+  const auto* items = find_list(rt, "nomes");
   ASSERT_TRUE(items);
   EXPECT_EQ(items->size(), 2u);
 }
@@ -70,8 +55,9 @@ TEST_F(ListCommands, FailuresWithoutMessage) {
       "lista [l] apaga já",
   };
   for (const char* line : failing) {
+    rt.transcript.lines.clear();
     EXPECT_FALSE(run({line})) << line;
-    EXPECT_EQ(said().find("lista"), std::string::npos) << line;
+    EXPECT_THAT(said(), Each(Not(HasSubstr("lista")))) << line;
   }
 }
 
@@ -81,14 +67,15 @@ TEST_F(ListCommands, NamesAreExactAndTheTableHoldsTwenty) {
   EXPECT_EQ(var('X'), "0");
   EXPECT_EQ(var('Y'), "0");
   EXPECT_FALSE(run({"lista [a] cria"}));
-  EXPECT_EQ(said(), "A lista especificada já existe|");
+  EXPECT_EQ(said(), Lines{"A lista especificada já existe"});
+  rt.transcript.lines.clear();
   for (int i = 4; i <= 20; ++i) ASSERT_TRUE(run({"lista [l" + std::to_string(i) + "] cria"})) << i;
   EXPECT_FALSE(run({"lista [demais] cria"}));
-  EXPECT_EQ(said(), "Muitas listas no programa (máximo 20)|");
+  EXPECT_EQ(said(), Lines{"Muitas listas no programa (máximo 20)"});
   // A destroyed list frees its slot.
   EXPECT_TRUE(run({"lista [l7] apaga", "lista [agora cabe] cria"}));
-  EXPECT_FALSE(find_list(*rt, "l7"));
-  EXPECT_TRUE(find_list(*rt, "agora cabe"));
+  EXPECT_FALSE(find_list(rt, "l7"));
+  EXPECT_TRUE(find_list(rt, "agora cabe"));
 }
 
 TEST_F(ListCommands, EmSearchesTheList) {

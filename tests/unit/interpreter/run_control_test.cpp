@@ -13,64 +13,45 @@
 #include "console/console.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
-#include "text/encoding.h"
-#include "platform/headless/key_notation.h"
+#include "interpreter_fixture.h"
 #include "runtime/runtime.h"
+#include "sound/wav_format.h"
 #include "speech/front_end.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {
 
-class RunControl : public ::testing::Test {
+// Each case starts the runtime itself, with the keys it types.
+class RunControl : public testing::InterpreterTest {
  protected:
-  void start(const char* keys = "") {
-    platform::HeadlessOptions options;
-    options.fast_clock = true;
-    std::string error;
-    ASSERT_TRUE(platform::parse_key_notation(keys, options.scripted_keys, error)) << error;
-    holder = std::make_unique<Runtime>(platform::make_headless_platform(options));
-    rt().transcript.enabled = true;
-    console_module_start(rt(), "teste");
-    interpreter_module_start(rt());
-  }
-  void load(std::initializer_list<std::string> lines) {
-    int n = 0;
-    for (const std::string& line : lines) ASSERT_TRUE(add_script_line(rt(), line, ++n));
-  }
-  std::vector<std::string> said() {
-    std::vector<std::string> out;
-    for (const std::string& line : rt().transcript.lines)
-      if (line.starts_with("say ")) out.push_back(line.substr(4));
-    return out;
-  }
+  void SetUp() override {}
   // The first n rows of the screen, in Windows-1252 like the literals here.
   std::string screen_rows(int n) {
-    const std::string screen = utf8_to_cp1252(console_screen_text(rt()));
+    const std::string screen = utf8_to_cp1252(console_screen_text(rt));
     size_t end = 0;
     for (int i = 0; i < n && end != std::string::npos; ++i) end = screen.find('\n', end + 1);
     return screen.substr(0, end);
   }
-  std::unique_ptr<Runtime> holder;
-  Runtime& rt() { return *holder; }
 };
 
 TEST_F(RunControl, NormalEndSaysFimDoScript) {
   start();
   load({"escreve \"olá\"", "", "* nada"});
-  const RunResult r = finish_run(rt());
+  const RunResult r = finish_run(rt);
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(rt().exit_status, 0);
+  EXPECT_EQ(rt.exit_status, 0);
   EXPECT_EQ(said(), (std::vector<std::string>{"olá", "Fim do script"}));
   EXPECT_EQ(screen_rows(2), "olá\nFim do script");
-  EXPECT_EQ(console_row(rt()), 3);  // one line break after the message
+  EXPECT_EQ(console_row(rt), 3);  // one line break after the message
   // The store is spent.
-  EXPECT_EQ(rt().interp.line_count, 0);
-  EXPECT_FALSE(run_script(rt()).failed);
+  EXPECT_EQ(rt.interp.line_count, 0);
+  EXPECT_FALSE(run_script(rt).failed);
 }
 
 TEST_F(RunControl, EmptyScriptEndsAtOnce) {
   start();
-  finish_run(rt());
+  finish_run(rt);
   EXPECT_EQ(said(), std::vector<std::string>{"Fim do script"});
 }
 
@@ -82,9 +63,9 @@ TEST_F(RunControl, TerminaMudoEndsSilently) {
   };
   for (const Case& c : {Case{"termina mudo", false}, Case{"TERMINA Mudo", false}, Case{"termina", true},
                         Case{"termina mudo já", true}}) {
-    rt().transcript.lines.clear();
+    rt.transcript.lines.clear();
     load({c.line, "escreve \"depois\""});
-    const RunResult r = finish_run(rt());
+    const RunResult r = finish_run(rt);
     EXPECT_FALSE(r.failed) << c.line;
     EXPECT_EQ(said(), c.fim_said ? std::vector<std::string>{"Fim do script"} : std::vector<std::string>{})
         << c.line;
@@ -93,42 +74,42 @@ TEST_F(RunControl, TerminaMudoEndsSilently) {
 
 TEST_F(RunControl, FailureNamesTheLineAndWaitsForEnter) {
   start("{Enter}");
-  for (int n = 1; n <= 24; ++n) ASSERT_TRUE(add_script_line(rt(), "seja x " + std::to_string(n), n));
-  ASSERT_TRUE(add_script_line(rt(), "foo", 25));
-  ASSERT_TRUE(add_script_line(rt(), "seja y 1", 26));
-  const RunResult r = finish_run(rt());
+  for (int n = 1; n <= 24; ++n) ASSERT_TRUE(add_script_line(rt, "seja x " + std::to_string(n), n));
+  ASSERT_TRUE(add_script_line(rt, "foo", 25));
+  ASSERT_TRUE(add_script_line(rt, "seja y 1", 26));
+  const RunResult r = finish_run(rt);
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 25);
-  EXPECT_EQ(rt().exit_status, 1);
-  EXPECT_EQ(variable(rt(), 'X' - 'A'), "24");
-  EXPECT_EQ(variable(rt(), 'Y' - 'A'), "");
+  EXPECT_EQ(rt.exit_status, 1);
+  EXPECT_EQ(variable(rt, 'X' - 'A'), "24");
+  EXPECT_EQ(variable(rt, 'Y' - 'A'), "");
   EXPECT_EQ(said(), (std::vector<std::string>{"Comando inválido: FOO", "Erro de execução na linha ", "25"}));
   EXPECT_EQ(screen_rows(2), "Comando inválido: FOO\nErro de execução na linha 25");
   // The Enter was taken by the wait.
-  EXPECT_FALSE(console_key_waiting(rt()));
+  EXPECT_FALSE(console_key_waiting(rt));
 }
 
 TEST_F(RunControl, StoreLimits) {
   start();
-  EXPECT_FALSE(add_script_line(rt(), "x", 0));
-  EXPECT_FALSE(add_script_line(rt(), "x", kMaxScriptLines + 1));
-  EXPECT_TRUE(add_script_line(rt(), "seja x 1", kMaxScriptLines));
-  EXPECT_EQ(rt().interp.line_count, kMaxScriptLines);
+  EXPECT_FALSE(add_script_line(rt, "x", 0));
+  EXPECT_FALSE(add_script_line(rt, "x", kMaxScriptLines + 1));
+  EXPECT_TRUE(add_script_line(rt, "seja x 1", kMaxScriptLines));
+  EXPECT_EQ(rt.interp.line_count, kMaxScriptLines);
   // Lines never added are empty and do nothing.
-  EXPECT_FALSE(run_script(rt()).failed);
-  EXPECT_EQ(variable(rt(), 'X' - 'A'), "1");
+  EXPECT_FALSE(run_script(rt).failed);
+  EXPECT_EQ(variable(rt, 'X' - 'A'), "1");
 }
 
 TEST_F(RunControl, ResetClearsVariablesButNotTheFlagsOfTheModule) {
   start();
   load({"seja $nome 1", "seja a 2", "debug"});
-  run_script(rt());
-  EXPECT_TRUE(rt().interp.debug_flag);
-  reset_interpreter(rt());
-  EXPECT_TRUE(rt().interp.vars.names.empty());
-  EXPECT_EQ(variable(rt(), 0), "");
-  EXPECT_TRUE(rt().interp.stop_flag);
-  EXPECT_TRUE(rt().interp.debug_flag);
+  run_script(rt);
+  EXPECT_TRUE(rt.interp.debug_flag);
+  reset_interpreter(rt);
+  EXPECT_TRUE(rt.interp.vars.names.empty());
+  EXPECT_EQ(variable(rt, 0), "");
+  EXPECT_TRUE(rt.interp.stop_flag);
+  EXPECT_TRUE(rt.interp.debug_flag);
 }
 
 TEST_F(RunControl, GarbageLinesFailCleanly) {
@@ -136,36 +117,18 @@ TEST_F(RunControl, GarbageLinesFailCleanly) {
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
   load({"seja x \"" + std::string(1 << 20, 'a'), garbage});
-  const RunResult r = finish_run(rt());
+  const RunResult r = finish_run(rt);
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 2);
-  EXPECT_EQ(variable(rt(), 'X' - 'A').size(), 1u << 20);
+  EXPECT_EQ(variable(rt, 'X' - 'A').size(), 1u << 20);
 }
 
 // A short 8-bit mono WAV file of silence.
 void write_silence_wav(const std::filesystem::path& path) {
-  const uint32_t samples = 110;
-  std::string b = "RIFF";
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto u16 = [&](uint16_t v) {
-    b += static_cast<char>(v & 0xFF);
-    b += static_cast<char>(v >> 8);
-  };
-  u32(36 + samples);
-  b += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(11025);
-  u32(11025);
-  u16(1);
-  u16(8);
-  b += "data";
-  u32(samples);
-  b.append(samples, static_cast<char>(128));
-  std::ofstream(path, std::ios::binary) << b;
+  std::vector<uint8_t> image(kWavHeaderSize + 110, 128);
+  make_wav_header(image.data(), 110, 11025, 1, 8);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
 TEST_F(RunControl, RecordedEndMessageReplacesTheSpokenOne) {
@@ -174,12 +137,12 @@ TEST_F(RunControl, RecordedEndMessageReplacesTheSpokenOne) {
       std::filesystem::temp_directory_path() / ("cantoria_run_control_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   write_silence_wav(dir / "SCFIM.wav");
-  speech_set_directories(rt(), dir.string(), dir.string());
-  finish_run(rt());
+  speech_set_directories(rt, dir.string(), dir.string());
+  finish_run(rt);
   std::filesystem::remove_all(dir);
   EXPECT_TRUE(said().empty());
-  EXPECT_NE(std::find(rt().transcript.lines.begin(), rt().transcript.lines.end(), "message SCFIM"),
-            rt().transcript.lines.end());
+  EXPECT_NE(std::find(rt.transcript.lines.begin(), rt.transcript.lines.end(), "message SCFIM"),
+            rt.transcript.lines.end());
   EXPECT_EQ(screen_rows(1), "Fim do script");  // written either way
 }
 

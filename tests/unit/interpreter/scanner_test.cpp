@@ -146,8 +146,8 @@ TEST_F(Scanner, NameTableHoldsOneHundredAndOneNames) {
   EXPECT_FALSE(read_variable(rt, extra, slot));
   extra = "$outra";
   EXPECT_FALSE(read_value(rt, extra, value));
-  ASSERT_FALSE(said_lines().empty());
-  EXPECT_EQ(said_lines().back(), "say Limite de 101 nomes de variáveis excedido: $OUTRA");
+  ASSERT_FALSE(said().empty());
+  EXPECT_EQ(said().back(), "Limite de 101 nomes de variáveis excedido: $OUTRA");
   // Names already known still work.
   std::string_view known = "$V100";
   EXPECT_TRUE(read_variable(rt, known, slot));

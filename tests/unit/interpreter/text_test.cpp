@@ -1,13 +1,14 @@
 // Text, arithmetic and encoding commands, and the text rules behind them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 
-#include "../test_runtime.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
 #include "interpreter/text_ops.h"
+#include "interpreter_fixture.h"
 
 namespace cantoria {
 namespace {
@@ -67,28 +68,16 @@ TEST(TextRules, ReplaceFromTheRight) {
     EXPECT_EQ(replace_from_right(c.text, c.old_text, c.new_text), c.expected) << c.text << " " << c.old_text;
 }
 
-class TextCommands : public ::testing::Test {
+using ::testing::Contains;
+
+class TextCommands : public testing::InterpreterTest {
  protected:
-  void SetUp() override {
-    rt = testing::make_test_runtime();
-    interpreter_module_start(*rt);
-  }
-  // Runs the lines as a fresh script; true when the run did not fail.
+  // Runs the lines as a new program; preset gives one variable a value first.
   bool run(std::initializer_list<std::string> lines, char preset = 0, const std::string& value = {}) {
-    reset_interpreter(*rt);
-    if (preset) variable(*rt, preset - 'A') = value;
-    int n = 0;
-    for (const std::string& line : lines) add_script_line(*rt, line, ++n);
-    return !run_script(*rt).failed;
+    reset_interpreter(rt);
+    if (preset) variable(rt, preset - 'A') = value;
+    return InterpreterTest::run(lines);
   }
-  std::string var(char letter) { return variable(*rt, letter - 'A'); }
-  std::string said() {
-    std::string out;
-    for (const std::string& line : rt->transcript.lines)
-      if (line.starts_with("say ")) out += line.substr(4) + "|";
-    return out;
-  }
-  std::unique_ptr<Runtime> rt;
 };
 
 TEST_F(TextCommands, SomaAddsToTheNumberAtTheEnd) {
@@ -145,7 +134,7 @@ TEST_F(TextCommands, SubtraiMultiplicaDivide) {
 TEST_F(TextCommands, DivisionByZeroSaysSoAndKeepsTheVariable) {
   EXPECT_FALSE(run({"seja x 8", "divide x 0"}));
   EXPECT_EQ(var('X'), "8");
-  EXPECT_NE(said().find("Divisão por zero|"), std::string::npos) << said();
+  EXPECT_THAT(said(), Contains("Divisão por zero"));
 }
 
 TEST_F(TextCommands, ConcatenaCopiaDeleta) {

@@ -14,7 +14,7 @@ using testing::SpeechTest;
 using testing::wav_bytes;
 using testing::write_file;
 
-const std::set<std::string> kSpokenKinds = {"word", "words", "message", "char", "click", "pause"};
+const std::vector<std::string_view> kSpokenKinds = {"word", "words", "message", "char", "click", "pause"};
 
 class FrontEnd : public SpeechTest {
  protected:

@@ -65,10 +65,7 @@ TEST(RecordedNumbers, DayOfWeek) {
   EXPECT_EQ(day_of_week(29, 2, 2100), 1);  // no such day; still a weekday, never out of range
 }
 
-class RecordedVoice : public SpeechTest {
- protected:
-  std::vector<std::string> said() { return heard({"words", "message"}); }
-};
+using RecordedVoice = SpeechTest;
 
 TEST_F(RecordedVoice, TimesAreHoursThenMinutesWithTheirOwnWords) {
   struct Case {
@@ -84,22 +81,24 @@ TEST_F(RecordedVoice, TimesAreHoursThenMinutesWithTheirOwnWords) {
   for (const Case& c : cases) {
     rt_->transcript.lines.clear();
     say_time(*rt_, c.h, c.m);
-    EXPECT_EQ(said(), c.heard) << c.h << ":" << c.m;
+    EXPECT_EQ(heard({"words", "message"}), c.heard) << c.h << ":" << c.m;
   }
 }
 
 TEST_F(RecordedVoice, DatesSayWeekdayDayMonthAndYear) {
   say_date(*rt_, 1, 8, 2024);
-  EXPECT_EQ(said(), (std::vector<std::string>{"message _Quinta", "message _primeir", "message _de",
-                                              "message _Agosto", "message _de", "words dois mil",
-                                              "message _e", "words vinte e quatro"}));
+  EXPECT_EQ(
+      heard({"words", "message"}),
+      (std::vector<std::string>{"message _Quinta", "message _primeir", "message _de", "message _Agosto",
+                                "message _de", "words dois mil", "message _e", "words vinte e quatro"}));
   rt_->transcript.lines.clear();
   say_date(*rt_, 31, 12, 1999);
-  EXPECT_EQ(said(), (std::vector<std::string>{"message _Sexta", "words trinta e um", "message _de",
-                                              "message _Dezembr", "message _de", "words noventa e nove"}));
+  EXPECT_EQ(heard({"words", "message"}),
+            (std::vector<std::string>{"message _Sexta", "words trinta e um", "message _de",
+                                      "message _Dezembr", "message _de", "words noventa e nove"}));
   rt_->transcript.lines.clear();
   say_date(*rt_, 2, 2, 2100);
-  const std::vector<std::string> lines = said();
+  const std::vector<std::string> lines = heard({"words", "message"});
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "words dois mil");
   EXPECT_EQ(lines.back(), "message _e");

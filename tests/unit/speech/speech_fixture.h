@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../test_runtime.h"
 #include "platform/headless/headless_audio.h"
-#include "speech/front_end.h"
 #include "sound/wav_player.h"
+#include "speech/front_end.h"
 
 namespace cantoria::testing {
 
@@ -65,14 +65,8 @@ class SpeechTest : public ::testing::Test {
     return sizes;
   }
 
-  // Transcript lines whose kind is one of `kinds`.
-  std::vector<std::string> heard(const std::set<std::string>& kinds) const {
-    std::vector<std::string> out;
-    for (const std::string& line : rt_->transcript.lines) {
-      const std::string kind = line.substr(0, line.find(' '));
-      if (kinds.count(kind)) out.push_back(line);
-    }
-    return out;
+  std::vector<std::string> heard(const std::vector<std::string_view>& kinds) const {
+    return testing::heard(*rt_, kinds);
   }
 
   // Lets the scripted keys reach the console queue (they are typed at waits).
