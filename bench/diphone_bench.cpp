@@ -35,7 +35,7 @@ std::unique_ptr<Runtime> make_runtime() {
   const std::string ini = "/tmp/cantoria_diphone_bench_" + std::to_string(::getpid()) + ".ini";
   std::ofstream(ini) << "[TRADUTOR]\nDIRLETRAS=" << build_dir() << "/voz/letras\nDIRDIFONES=" << build_dir()
                      << "/voz/difones\n";
-  rt->config_file_override = ini;
+  rt->config.file_override = ini;
   return rt;
 }
 

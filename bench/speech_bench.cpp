@@ -49,7 +49,7 @@ std::unique_ptr<Runtime> make_runtime(const std::string& ini_text) {
   rt->platform = platform::make_platform(options, error);
   const std::string ini = "/tmp/cantoria_speech_bench_" + std::to_string(::getpid()) + ".ini";
   std::ofstream(ini) << ini_text;
-  rt->config_file_override = ini;
+  rt->config.file_override = ini;
   console_module_start(*rt);
   return rt;
 }

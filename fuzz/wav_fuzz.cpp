@@ -29,7 +29,7 @@ Runtime& runtime() {
     r->platform = platform::make_platform(options, error);
     const std::string ini = "/tmp/cantoria_wav_fuzz_" + std::to_string(::getpid()) + ".ini";
     std::fclose(std::fopen(ini.c_str(), "wb"));
-    r->config_file_override = ini;
+    r->config.file_override = ini;
     console_module_start(*r);
     return r;
   }();

@@ -1,16 +1,15 @@
 #include "brisa/pipeline.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
-#include "text/cp1252.h"
 #include "config/config.h"
+#include "config/script_files.h"
 #include "console/console.h"
-#include "platform/file_paths.h"
+#include "platform/filesystem.h"
 #include "runtime/runtime.h"
-#include "speech/front_end.h"
 #include "sound/wav_player.h"
+#include "speech/front_end.h"
+#include "text/cp1252.h"
 
 namespace cantoria {
 
@@ -61,11 +60,8 @@ void show(Runtime& rt, std::string_view message) {
   }
 }
 
-std::string native(Runtime& rt, std::string_view path) { return to_native_path(rt, path); }
-
-bool is_regular_file(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+std::string native(Runtime& rt, std::string_view path) {
+  return to_native_path(rt.config, path);
 }
 
 bool is_sentence_mark(const brisa::Token& t) { return t.word_class == "--" && t.text.empty(); }
@@ -176,11 +172,11 @@ std::string resolve_mbrola_database(Runtime& rt, std::string_view name) {
     return native(rt, value);
   }
   const std::string as_path = native(rt, name);
-  if (is_regular_file(as_path)) return as_path;
+  if (platform::is_file(as_path)) return as_path;
   // The place Debian's voice packages install to.
   if (name.find_first_of("/\\") == std::string_view::npos) {
     const std::string system = "/usr/share/mbrola/" + std::string(name) + "/" + std::string(name);
-    if (is_regular_file(system)) return system;
+    if (platform::is_file(system)) return system;
   }
   return as_path;
 }

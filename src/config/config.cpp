@@ -1,16 +1,14 @@
 #include "config/config.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
-#include "text/encoding.h"
 #include "platform/file_paths.h"
+#include "platform/filesystem.h"
+#include "platform/locations.h"
 #include "runtime/runtime.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {
@@ -44,85 +42,72 @@ std::string lookup_key(std::string_view section, std::string_view key) {
   return k;
 }
 
-bool file_exists(const std::string& native) {
-  struct stat st;
-  return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // "<folder>/Sonara.ini"; the spellings a Windows user may have given the
 // file are accepted too.
 std::string ini_path_in(const std::string& folder) {
   const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
   for (const char* name : {kIniName, "sonara.ini", "SONARA.INI"})
-    if (file_exists(base + name)) return base + name;
+    if (platform::is_file(base + name)) return base + name;
   return base + kIniName;
 }
 
 std::string user_config_folder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-    return std::string(xdg) + "/Sonara";
-  return home_folder() + "/.config/Sonara";
+  return platform::user_settings_folder() + "/Sonara";
 }
 
 std::string executable_folder() {
-  std::string buffer(PATH_MAX, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return ".";
-  buffer.resize(static_cast<size_t>(n));
-  const size_t cut = buffer.rfind('/');
-  return cut == 0 ? "/" : buffer.substr(0, cut);
+  const std::string exe = platform::executable_path();
+  if (exe.empty()) return ".";
+  const size_t cut = exe.rfind('/');
+  return cut == 0 ? "/" : exe.substr(0, cut);
 }
 
 // Parses the file at `path`, or gives the parse kept from before when the file
-// has not changed since (same size, time and inode).
-const IniData* load_ini(Runtime& rt, const std::string& path) {
+// has not changed since (same size, time and file).
+const IniData* load_ini(ConfigState& config, const std::string& path) {
   if (path.empty()) return nullptr;
   IniCacheEntry* entry = nullptr;
-  for (auto& e : rt.config.cache)
+  for (auto& e : config.cache)
     if (e.path == path) entry = &e;
   if (!entry) {
-    rt.config.cache.push_back(IniCacheEntry{});
-    entry = &rt.config.cache.back();
+    config.cache.push_back(IniCacheEntry{});
+    entry = &config.cache.back();
     entry->path = path;
   }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const platform::FileStatus status = platform::file_status(path);
+  if (status.kind != platform::FileKind::file) {
     entry->present = false;
     entry->data = IniData{};
     return nullptr;
   }
-  if (entry->present && entry->size == st.st_size && entry->inode == st.st_ino &&
-      entry->modified.tv_sec == st.st_mtim.tv_sec && entry->modified.tv_nsec == st.st_mtim.tv_nsec)
-    return &entry->data;
+  if (entry->present && entry->stamp == status.stamp) return &entry->data;
   std::string bytes;
-  if (st.st_size <= kIniMaxBytes) {
+  if (status.size <= kIniMaxBytes) {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      bytes.resize(static_cast<size_t>(st.st_size));
+      bytes.resize(static_cast<size_t>(status.size));
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
       std::fclose(f);
     }
   }
-  ++rt.config.file_reads;
+  ++config.file_reads;
   entry->present = true;
-  entry->size = st.st_size;
-  entry->inode = st.st_ino;
-  entry->modified = st.st_mtim;
+  entry->stamp = status.stamp;
   entry->data = parse_ini(bytes);
   return &entry->data;
 }
 
-std::string config_dir_native(Runtime& rt);
+std::string config_dir_native(ConfigState& config);
 
 // The configuration file in use (native).
-std::string config_file_path(Runtime& rt) {
-  if (!rt.config_file_override.empty()) return rt.config_file_override;
-  return ini_path_in(config_dir_native(rt));
+std::string config_file_path(ConfigState& config) {
+  if (!config.file_override.empty()) return config.file_override;
+  return ini_path_in(config_dir_native(config));
 }
 
-std::string raw_value(Runtime& rt, const std::string& path, std::string_view section, std::string_view key,
-                      size_t max_length) {
+std::string raw_value(ConfigState& config, const std::string& path, std::string_view section,
+                      std::string_view key, size_t max_length) {
   std::string value;
-  if (const IniData* data = load_ini(rt, path)) ini_lookup(*data, section, key, value);
+  if (const IniData* data = load_ini(config, path)) ini_lookup(*data, section, key, value);
   if (value.size() > max_length) value.resize(max_length);
   return value;
 }
@@ -135,18 +120,19 @@ std::string folder_as_script(const std::string& native) {
 // when that is empty or begins with "@". Inside PGMSONARA itself "@@\" is the
 // configuration folder and "@\" the program directory: expanding it through
 // itself would never end.
-std::string program_root(Runtime& rt) {
-  const std::string program = folder_as_script(program_directory(rt));
-  std::string root = raw_value(rt, config_file_path(rt), "SONARA", "PGMSONARA", kConfigValueMax);
-  if (root.empty() && rt.config.legacy_lookup) {
-    const std::string system = system_config_dir(rt);
-    if (!system.empty()) root = raw_value(rt, ini_path_in(system), "SONARA", "PGMSONARA", kConfigValueMax);
+std::string program_root(ConfigState& config) {
+  const std::string program = folder_as_script(program_directory(config));
+  std::string root = raw_value(config, config_file_path(config), "SONARA", "PGMSONARA", kConfigValueMax);
+  if (root.empty() && config.legacy_lookup) {
+    const std::string system = system_config_dir(config);
+    if (!system.empty())
+      root = raw_value(config, ini_path_in(system), "SONARA", "PGMSONARA", kConfigValueMax);
   }
   if (root.empty() || root.front() == '@') return program;
   std::string out;
   for (size_t i = 0; i < root.size();) {
     if (root.compare(i, 3, "@@\\") == 0) {
-      out += find_config_dir(rt) + "\\";
+      out += find_config_dir(config) + "\\";
       i += 3;
     } else if (root.compare(i, 2, "@\\") == 0) {
       out += program + "\\";
@@ -161,8 +147,8 @@ std::string program_root(Runtime& rt) {
 // Replaces every "@@\" first, then every "@\" of what is left. Only the
 // text of the value is scanned, never what was put in, so a folder whose
 // name holds "@\" cannot make the expansion loop.
-std::string expand_shorthands(Runtime& rt, const std::string& value) {
-  if (value == "@") return folder_as_script(program_directory(rt));
+std::string expand_shorthands(ConfigState& config, const std::string& value) {
+  if (value == "@") return folder_as_script(program_directory(config));
   if (value.find("@\\") == std::string::npos) return value;
   std::string out;
   std::string config_dir;
@@ -171,7 +157,7 @@ std::string expand_shorthands(Runtime& rt, const std::string& value) {
   std::vector<std::pair<size_t, size_t>> config_spans;  // where pass 1 inserted text
   for (size_t i = 0; i < value.size();) {
     if (value.compare(i, 3, "@@\\") == 0) {
-      if (!have_config_dir) config_dir = find_config_dir(rt), have_config_dir = true;
+      if (!have_config_dir) config_dir = find_config_dir(config), have_config_dir = true;
       const size_t start = pass1.size();
       pass1 += config_dir + "\\";
       config_spans.emplace_back(start, pass1.size());
@@ -191,7 +177,7 @@ std::string expand_shorthands(Runtime& rt, const std::string& value) {
     }
     const size_t limit = span < config_spans.size() ? config_spans[span].first : pass1.size();
     if (i + 1 < limit && pass1[i] == '@' && pass1[i + 1] == '\\') {
-      if (!have_root) root = program_root(rt), have_root = true;
+      if (!have_root) root = program_root(config), have_root = true;
       out += root + "\\";
       i += 2;
     } else {
@@ -247,52 +233,53 @@ bool ini_lookup(const IniData& data, std::string_view section, std::string_view 
   return true;
 }
 
-std::string program_directory(Runtime& rt) {
-  if (!rt.config.program_dir.empty()) return rt.config.program_dir;
+std::string program_directory(ConfigState& config) {
+  if (!config.program_dir.empty()) return config.program_dir;
   const std::string exe = executable_folder();
   // Installed: the program sits in <prefix>/bin and its data, with the
   // default Sonara.ini, in <prefix>/share/cantoria.
-  if (!file_exists(ini_path_in(exe))) {
+  if (!platform::is_file(ini_path_in(exe))) {
     const std::string shared = exe + "/../share/cantoria";
-    if (file_exists(ini_path_in(shared))) return shared;
+    if (platform::is_file(ini_path_in(shared))) return shared;
   }
   return exe;
 }
 
-std::string system_config_dir(Runtime& rt) {
-  const std::string program = program_directory(rt);
-  return file_exists(ini_path_in(program)) ? program : std::string();
+std::string system_config_dir(ConfigState& config) {
+  const std::string program = program_directory(config);
+  return platform::is_file(ini_path_in(program)) ? program : std::string();
 }
 
 namespace {
-std::string config_dir_native(Runtime& rt) {
-  if (!rt.config_file_override.empty()) {
-    const size_t cut = rt.config_file_override.rfind('/');
+std::string config_dir_native(ConfigState& config) {
+  if (!config.file_override.empty()) {
+    const size_t cut = config.file_override.rfind('/');
     if (cut == std::string::npos) return ".";
-    return cut == 0 ? "/" : rt.config_file_override.substr(0, cut);
+    return cut == 0 ? "/" : config.file_override.substr(0, cut);
   }
   const std::string user = user_config_folder();
-  if (file_exists(ini_path_in(user))) return user;
-  const std::string system = system_config_dir(rt);
+  if (platform::is_file(ini_path_in(user))) return user;
+  const std::string system = system_config_dir(config);
   return system.empty() ? user : system;
 }
 }  // namespace
 
-std::string find_config_dir(Runtime& rt) {
-  return folder_as_script(config_dir_native(rt));
+std::string find_config_dir(ConfigState& config) {
+  return folder_as_script(config_dir_native(config));
 }
 
-std::string read_config_value(Runtime& rt, std::string_view section, std::string_view key) {
-  std::string value = raw_value(rt, config_file_path(rt), section, key, kConfigValueMax);
-  if (value.empty() && rt.config.legacy_lookup) {
-    const std::string system = system_config_dir(rt);
-    if (!system.empty()) value = raw_value(rt, ini_path_in(system), section, key, kConfigValueMax);
+std::string read_config_value(ConfigState& config, std::string_view section, std::string_view key) {
+  std::string value = raw_value(config, config_file_path(config), section, key, kConfigValueMax);
+  if (value.empty() && config.legacy_lookup) {
+    const std::string system = system_config_dir(config);
+    if (!system.empty()) value = raw_value(config, ini_path_in(system), section, key, kConfigValueMax);
   }
-  return expand_shorthands(rt, value);
+  return expand_shorthands(config, value);
 }
 
-std::string read_config_raw(Runtime& rt, std::string_view section, std::string_view key, size_t max_length) {
-  return raw_value(rt, config_file_path(rt), section, key, max_length);
+std::string read_config_raw(ConfigState& config, std::string_view section, std::string_view key,
+                            size_t max_length) {
+  return raw_value(config, config_file_path(config), section, key, max_length);
 }
 
 bool parse_config_number(std::string_view text, int& value) {
@@ -333,22 +320,22 @@ bool parse_config_number(std::string_view text, int& value) {
   return true;
 }
 
-int read_config_int(Runtime& rt, std::string_view section, std::string_view key, int fallback) {
+int read_config_int(ConfigState& config, std::string_view section, std::string_view key, int fallback) {
   int value;
-  return parse_config_number(read_config_value(rt, section, key), value) ? value : fallback;
+  return parse_config_number(read_config_value(config, section, key), value) ? value : fallback;
 }
 
 bool read_registry_string(Runtime&, std::string_view, std::string&) {
   return false;
 }
 
-void read_speed_settings(Runtime& rt, int speed) {
+void read_speed_settings(ConfigState& config, int speed) {
   const std::string n = std::to_string(speed);
   auto number = [&](const char* key, int fallback) {
-    return read_config_int(rt, "SINTETIZADOR", std::string(key) + n, fallback);
+    return read_config_int(config, "SINTETIZADOR", std::string(key) + n, fallback);
   };
   auto flag = [&](const char* key) {
-    const std::string v = read_config_value(rt, "SINTETIZADOR", std::string(key) + n);
+    const std::string v = read_config_value(config, "SINTETIZADOR", std::string(key) + n);
     return !v.empty() && v.front() != 'N' && v.front() != 'n';
   };
   SpeedSettings s;
@@ -361,7 +348,29 @@ void read_speed_settings(Runtime& rt, int speed) {
   s.pause_full_stop = number("PAUSAPONTO", 250);
   s.pause_comma = number("PAUSAVIRG", 150);
   s.pause_colon = number("PAUSADOISPONTOS", 200);
-  rt.config.speed = s;
+  config.speed = s;
+}
+
+std::string find_config_dir(Runtime& rt) {
+  return find_config_dir(rt.config);
+}
+std::string system_config_dir(Runtime& rt) {
+  return system_config_dir(rt.config);
+}
+std::string program_directory(Runtime& rt) {
+  return program_directory(rt.config);
+}
+std::string read_config_value(Runtime& rt, std::string_view section, std::string_view key) {
+  return read_config_value(rt.config, section, key);
+}
+std::string read_config_raw(Runtime& rt, std::string_view section, std::string_view key, size_t max_length) {
+  return read_config_raw(rt.config, section, key, max_length);
+}
+int read_config_int(Runtime& rt, std::string_view section, std::string_view key, int fallback) {
+  return read_config_int(rt.config, section, key, fallback);
+}
+void read_speed_settings(Runtime& rt, int speed) {
+  read_speed_settings(rt.config, speed);
 }
 
 }  // namespace cantoria

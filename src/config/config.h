@@ -8,13 +8,13 @@
 // --config replaces the user's file.
 #pragma once
 
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "config/speed_settings.h"
+#include "platform/filesystem.h"
 
 namespace cantoria {
 
@@ -29,13 +29,12 @@ struct IniData {
 struct IniCacheEntry {
   std::string path;  // native
   bool present = false;
-  long long size = -1;
-  std::timespec modified{};
-  unsigned long long inode = 0;
+  platform::ChangeStamp stamp;  // of the file as it was parsed
   IniData data;
 };
 
 struct ConfigState {
+  std::string file_override;  // --config: use this Sonara.ini (native)
   SpeedSettings speed;  // for the current speed, see read_speed_settings
   // A key missing in the user's file is looked up in the system file too.
   // On from the module start until the start-up reads LEGADO.
@@ -62,26 +61,37 @@ IniData parse_ini(std::string_view bytes);
 // The value, or false when the key is absent.
 bool ini_lookup(const IniData& data, std::string_view section, std::string_view key, std::string& value);
 
+// Each reading takes the configuration state; the forms that take the
+// Runtime read its `config`.
+
 // The configuration folder, as script text (no trailing separator).
+std::string find_config_dir(ConfigState& config);
 std::string find_config_dir(Runtime& rt);
 // The folder that holds the shipped Sonara.ini (native), or empty.
+std::string system_config_dir(ConfigState& config);
 std::string system_config_dir(Runtime& rt);
 // The folder of the running program (native, no trailing separator).
+std::string program_directory(ConfigState& config);
 std::string program_directory(Runtime& rt);
 // The lookup every module uses. Missing keys give the empty string.
+std::string read_config_value(ConfigState& config, std::string_view section, std::string_view key);
 std::string read_config_value(Runtime& rt, std::string_view section, std::string_view key);
 // A key of the configuration file itself, without shorthands and without the
 // legacy fallback, cut at max_length: for the console and the diphone voice.
+std::string read_config_raw(ConfigState& config, std::string_view section, std::string_view key,
+                            size_t max_length = kConfigShortValue);
 std::string read_config_raw(Runtime& rt, std::string_view section, std::string_view key,
                             size_t max_length = kConfigShortValue);
 // Signed decimal with optional blanks, sign, "$" or "0x" hexadecimal.
 bool parse_config_number(std::string_view text, int& value);
 // Reads a number; a missing or malformed value gives fallback.
+int read_config_int(ConfigState& config, std::string_view section, std::string_view key, int fallback);
 int read_config_int(Runtime& rt, std::string_view section, std::string_view key, int fallback);
 // There is no registry on Linux: always fails, and every caller takes its
 // fallback.
 bool read_registry_string(Runtime& rt, std::string_view path, std::string& value);
-// Fills rt.config.speed from the SINTETIZADOR keys of speed 1-5.
+// Fills config.speed from the SINTETIZADOR keys of speed 1-5.
+void read_speed_settings(ConfigState& config, int speed);
 void read_speed_settings(Runtime& rt, int speed);
 
 }  // namespace cantoria

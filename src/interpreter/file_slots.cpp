@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/file_paths.h"
+#include "config/script_files.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
@@ -100,10 +100,10 @@ bool file_slot_open_file(Runtime& rt, int slot, std::string_view name, bool appe
   if (s->open && !s->connection) file_slot_close(rt, slot);
   std::FILE* f = nullptr;
   if (append) {
-    f = open_script_file(rt, name, "ab");
-    if (!f) f = open_script_file(rt, name, "wb");
-  } else if (!script_dir_exists(rt, name)) {  // a folder opens on Linux, but is no text file
-    f = open_script_file(rt, name, "rb");
+    f = open_script_file(rt.config, name, "ab");
+    if (!f) f = open_script_file(rt.config, name, "wb");
+  } else if (!script_dir_exists(rt.config, name)) {  // a folder opens on Linux, but is no text file
+    f = open_script_file(rt.config, name, "rb");
   }
   if (!f) return false;
   *s = FileSlot{};

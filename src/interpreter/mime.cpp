@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/file_paths.h"
+#include "config/script_files.h"
+#include "runtime/runtime.h"
 
 namespace cantoria {
 namespace {
@@ -225,10 +226,10 @@ bool decode_base64_stream(std::FILE* in, std::FILE* out) {
 }
 
 FileCodecResult encode_base64_file(Runtime& rt, std::string_view source, std::string_view destination) {
-  if (!script_file_exists(rt, source)) return FileCodecResult::source_missing;
-  File in(open_script_file(rt, source, "rb"));
+  if (!script_file_exists(rt.config, source)) return FileCodecResult::source_missing;
+  File in(open_script_file(rt.config, source, "rb"));
   if (!in) return FileCodecResult::source_missing;
-  File out(open_script_file(rt, destination, "wb"));
+  File out(open_script_file(rt.config, destination, "wb"));
   if (!out) return FileCodecResult::cannot_create;
   bool ok = encode_base64_stream(in.get(), out.get());
   ok = std::fclose(out.release()) == 0 && ok;
@@ -236,10 +237,10 @@ FileCodecResult encode_base64_file(Runtime& rt, std::string_view source, std::st
 }
 
 FileCodecResult decode_base64_file(Runtime& rt, std::string_view source, std::string_view destination) {
-  if (!script_file_exists(rt, source)) return FileCodecResult::source_missing;
-  File in(open_script_file(rt, source, "rb"));
+  if (!script_file_exists(rt.config, source)) return FileCodecResult::source_missing;
+  File in(open_script_file(rt.config, source, "rb"));
   if (!in) return FileCodecResult::source_missing;
-  File out(open_script_file(rt, destination, "wb"));
+  File out(open_script_file(rt.config, destination, "wb"));
   if (!out) return FileCodecResult::cannot_create;
   bool ok = decode_base64_stream(in.get(), out.get());
   ok = std::fclose(out.release()) == 0 && ok;

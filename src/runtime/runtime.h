@@ -32,7 +32,6 @@ struct Runtime {
 
   std::string program_name;           // as given to start_interpreter
   std::vector<std::string> params;    // what SEJA x PARAMS sees (Windows-1252)
-  std::string config_file_override;   // --config: use this Sonara.ini
 
   ConfigState config;
   ConsoleState console;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/script_files.h"
 #include "console/console.h"
-#include "platform/file_paths.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
@@ -304,14 +304,14 @@ int wav_play_file(Runtime& rt, std::string_view path) {
   }
   if (w.cut_speech) {
     const std::string fast = fast_version_path(path);
-    if (script_file_exists(rt, fast)) {
+    if (script_file_exists(rt.config, fast)) {
       w.cut_speech = false;
       const int result = wav_play_file(rt, fast);
       w.cut_speech = true;
       return result;
     }
   }
-  std::unique_ptr<std::FILE, FileCloser> file(open_script_file(rt, path, "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(open_script_file(rt.config, path, "rb"));
   if (!file) return kWavBadFile;
   std::FILE* f = file.get();
 

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/script_files.h"
 #include "console/console.h"
 #include "interpreter/scanner.h"
-#include "platform/file_paths.h"
 #include "runtime/runtime.h"
+#include "sound/wav_player.h"
 #include "speech/numbers.h"
 #include "speech/server_switch.h"
 #include "speech/translator.h"
-#include "sound/wav_player.h"
 
 namespace cantoria {
 namespace {
@@ -255,7 +255,7 @@ void say_char(Runtime& rt, uint8_t code) {
   wait_for_server_speech(rt);
   transcript_add(rt.transcript, "char", char_label(code));
   std::string path = rt.speech.diphone_letters_dir + "_" + std::to_string(code) + ".wav";
-  if (!script_file_exists(rt, path)) path = rt.speech.diphone_letters_dir + "_unknown.wav";
+  if (!script_file_exists(rt.config, path)) path = rt.speech.diphone_letters_dir + "_unknown.wav";
   wav_play_file(rt, path);
 }
 
@@ -270,11 +270,11 @@ void play_message(Runtime& rt, std::string_view name) {
   wait_for_server_speech(rt);
   transcript_add(rt.transcript, "message", name);
   const std::string path = message_path(rt, name);
-  if (script_file_exists(rt, path)) wav_play_file(rt, path);
+  if (script_file_exists(rt.config, path)) wav_play_file(rt, path);
 }
 
 bool message_exists(Runtime& rt, std::string_view name) {
-  return script_file_exists(rt, message_path(rt, name));
+  return script_file_exists(rt.config, message_path(rt, name));
 }
 
 void play_sound_image_and_wait(Runtime& rt, const uint8_t* image, size_t size) {

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "config/script_files.h"
 #include "console/console.h"
-#include "platform/file_paths.h"
 #include "runtime/runtime.h"
-#include "speech/front_end.h"
 #include "sound/wav_player.h"
+#include "speech/front_end.h"
 
 namespace cantoria {
 namespace {
@@ -82,7 +82,7 @@ struct JoinBuffer {
 
 std::vector<uint8_t> read_word_samples(Runtime& rt, const std::string& path) {
   std::vector<uint8_t> samples;
-  std::FILE* f = open_script_file(rt, path, "rb");
+  std::FILE* f = open_script_file(rt.config, path, "rb");
   if (!f) return samples;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);

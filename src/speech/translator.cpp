@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "platform/file_paths.h"
+#include "config/script_files.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
 
@@ -28,7 +28,7 @@ std::string voice_folder_setting(Runtime& rt, std::string_view key) {
 }
 
 bool read_whole_file(Runtime& rt, const std::string& windows_path, std::vector<uint8_t>& out) {
-  std::FILE* f = open_script_file(rt, windows_path, "rb");
+  std::FILE* f = open_script_file(rt.config, windows_path, "rb");
   if (!f) return false;
   out.clear();
   uint8_t chunk[65536];
@@ -50,19 +50,19 @@ int load_diphone_voice(Runtime& rt, int /*speed*/) {
   TranslatorState& t = rt.translator;
 
   const std::string letters = voice_folder_setting(rt, "DIRLETRAS");
-  if (letters.empty() || !script_dir_exists(rt, letters)) return 1;
+  if (letters.empty() || !script_dir_exists(rt.config, letters)) return 1;
   t.letters_dir = with_backslash(letters);
   rt.speech.diphone_letters_dir = t.letters_dir;
 
   std::string diphones = voice_folder_setting(rt, "DIRDIFONES");
   if (diphones.empty()) diphones = kDefaultDiphoneDir;
-  if (!script_dir_exists(rt, diphones)) return 1;
+  if (!script_dir_exists(rt.config, diphones)) return 1;
   t.diphone_dir = with_backslash(diphones);
 
   std::vector<uint8_t> bytes;
   if (!read_whole_file(rt, t.diphone_dir + kDiphoneVoiceName + ".IND", bytes)) return 1;
   t.units.index = diphone::parse_index(bytes.data(), bytes.size());
-  t.units.samples_file = open_script_file(rt, t.diphone_dir + kDiphoneVoiceName + ".DIF", "rb");
+  t.units.samples_file = open_script_file(rt.config, t.diphone_dir + kDiphoneVoiceName + ".DIF", "rb");
   if (!t.units.samples_file) return 1;
 
   if (!read_whole_file(rt, t.diphone_dir + kRuleFileName, bytes)) return 2;

@@ -26,7 +26,7 @@ inline void use_test_config(Runtime& rt, std::string_view ini_text) {
   char name[64];
   std::snprintf(name, sizeof name, "/tmp/cantoria_test_%d_%d.ini", static_cast<int>(::getpid()), ++counter);
   std::ofstream(name, std::ios::binary) << ini_text;
-  rt.config_file_override = name;
+  rt.config.file_override = name;
 }
 
 inline std::unique_ptr<Runtime> make_test_runtime(std::string_view keys = {}, bool fast_clock = true) {

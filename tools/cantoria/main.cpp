@@ -17,9 +17,10 @@
 #include "console/console.h"
 #include "forms/startup.h"
 #include "interpreter/interpreter.h"
-#include "text/encoding.h"
 #include "platform/headless/key_notation.h"
+#include "platform/locations.h"
 #include "runtime/runtime.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {
@@ -222,9 +223,8 @@ std::unique_ptr<platform::Platform> choose_platform(const RunnerOptions& o, bool
 }
 
 std::string program_path(const char* argv0) {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return to_cp1252(ec ? std::string(argv0) : exe.string());
+  const std::string exe = platform::executable_path();
+  return to_cp1252(exe.empty() ? std::string(argv0) : exe);
 }
 
 }  // namespace
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
   bool fell_back = false;
   rt->platform = choose_platform(options, fell_back);
   if (!rt->platform) return kExitRunnerError;
-  rt->config_file_override = options.config_file;
+  rt->config.file_override = options.config_file;
   for (const std::string& param : options.params) rt->params.push_back(to_cp1252(param));
   rt->transcript.enabled = !options.transcript_file.empty();
 

@@ -151,8 +151,8 @@ TEST_F(ConfigFiles, FindsTheUserFileThenTheShippedOne) {
   user_ini("[A]\nK=usuario\n");
   EXPECT_EQ(find_config_dir(rt), user_dir);
   EXPECT_EQ(value("A", "K"), "usuario");
-  rt.config_file_override = root + "/outro.ini";
-  write(rt.config_file_override, "[A]\nK=outro\n");
+  rt.config.file_override = root + "/outro.ini";
+  write(rt.config.file_override, "[A]\nK=outro\n");
   EXPECT_EQ(find_config_dir(rt), root);
   EXPECT_EQ(value("A", "K"), "outro");
 }

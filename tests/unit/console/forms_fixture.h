@@ -67,7 +67,7 @@ class FormsRuntime {
     p->clipboard = platform::create_memory_clipboard();
     p->system = platform::create_unknown_system();
     rt.platform = std::move(p);
-    rt.config_file_override = config_file;
+    rt.config.file_override = config_file;
     console_module_start(rt);
     ensure_console_window(rt);
     rt.transcript.enabled = true;
