@@ -1,30 +1,19 @@
 #include "brisa/mbrola.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-extern char** environ;
+#include "platform/filesystem.h"
 
 namespace cantoria::mbrola {
 
 namespace {
 
-constexpr size_t kMessagesKept = 2048;
+using platform::IoResult;
+using platform::StdStream;
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
+constexpr size_t kMessagesKept = 2048;
 
 void set_error(State& s, int code, const std::string& text) {
   if (s.last_error != kOk) return;  // keep the first cause
@@ -36,13 +25,14 @@ void set_error(State& s, int code, const std::string& text) {
 // error even before the child has exited.
 void drain_messages(State& s) {
   char buf[512];
-  while (s.child.err >= 0) {
-    const ssize_t n = ::read(s.child.err, buf, sizeof buf);
-    if (n > 0) {
-      if (s.messages.size() < kMessagesKept) s.messages.append(buf, static_cast<size_t>(n));
+  platform::ChildProcess& p = s.child.process;
+  while (p.is_open(StdStream::errors)) {
+    const IoResult r = p.read(StdStream::errors, buf, sizeof buf);
+    if (r.status == IoResult::done) {
+      if (s.messages.size() < kMessagesKept) s.messages.append(buf, r.bytes);
       continue;
     }
-    if (n == 0) close_fd(s.child.err);
+    if (r.status == IoResult::ended) p.close(StdStream::errors);
     break;
   }
   if (s.messages.find("Fatal") != std::string::npos || s.messages.find("FATAL") != std::string::npos ||
@@ -58,101 +48,62 @@ void drain_messages(State& s) {
 // at the end of the stream.
 bool drain_output(State& s) {
   uint8_t buf[16384];
-  while (s.child.out >= 0) {
-    const ssize_t n = ::read(s.child.out, buf, sizeof buf);
-    if (n > 0) {
-      s.pending.insert(s.pending.end(), buf, buf + n);
+  platform::ChildProcess& p = s.child.process;
+  while (p.is_open(StdStream::output)) {
+    const IoResult r = p.read(StdStream::output, buf, sizeof buf);
+    if (r.status == IoResult::done) {
+      s.pending.insert(s.pending.end(), buf, buf + r.bytes);
       continue;
     }
-    if (n == 0) {
-      close_fd(s.child.out);
+    if (r.status == IoResult::ended) {
+      p.close(StdStream::output);
       return false;
     }
-    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    return r.status == IoResult::would_block;
   }
   return false;
 }
 
-// Collects the child's exit status once its streams are closed.
+// Collects the child's exit status; its output and messages are dropped.
 void reap(State& s, bool kill_it) {
-  Child& c = s.child;
-  close_fd(c.in);
-  if (c.pid > 0) {
-    if (kill_it) ::kill(c.pid, SIGKILL);
-    int status = 0;
-    pid_t r;
-    do r = ::waitpid(c.pid, &status, 0);
-    while (r < 0 && errno == EINTR);
-    if (!kill_it && r == c.pid) {
-      if (WIFSIGNALED(status)) {
-        set_error(s, kChildFailed, "mbrola terminou pelo sinal " + std::to_string(WTERMSIG(status)));
-      } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+  platform::ChildProcess& p = s.child.process;
+  p.close(StdStream::input);
+  if (p.running()) {
+    if (kill_it) p.kill();
+    const platform::ExitStatus status = p.reap();
+    if (!kill_it) {
+      if (status.kind == platform::ExitStatus::signalled) {
+        set_error(s, kChildFailed, "mbrola terminou pelo sinal " + std::to_string(status.code));
+      } else if (status.kind == platform::ExitStatus::exited && status.code != 0) {
         drain_messages(s);
-        set_error(s, kChildFailed, "mbrola terminou com o código " + std::to_string(WEXITSTATUS(status)));
+        set_error(s, kChildFailed, "mbrola terminou com o código " + std::to_string(status.code));
       }
     }
   }
-  close_fd(c.out);
-  close_fd(c.err);
-  c = Child{};
+  s.child = Child{};
 }
 
 bool spawn_child(State& s) {
-  int in_pair[2], out_pipe[2], err_pipe[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in_pair) != 0) return false;
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-    ::close(in_pair[0]), ::close(in_pair[1]);
-    return false;
-  }
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ::close(in_pair[0]), ::close(in_pair[1]), ::close(out_pipe[0]), ::close(out_pipe[1]);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pair[1], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
   char volume[32];
   std::snprintf(volume, sizeof volume, "%g", static_cast<double>(s.volume_ratio));
-  std::vector<std::string> args = {s.program};
+  platform::SpawnRequest request;
+  request.argv = {s.program};
   // Without -e a missing diphone stops the program; the synthesiser bridges
   // gaps itself, so a rare one left over is better as silence than as a lost text.
-  args.push_back("-e");
-  if (s.volume_ratio != 1.0f) args.insert(args.end(), {"-v", volume});
-  args.insert(args.end(), {s.database, "-", "-.raw"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int rc = s.program.find('/') == std::string::npos
-                     ? posix_spawnp(&pid, s.program.c_str(), &actions, &attr, argv.data(), environ)
-                     : posix_spawn(&pid, s.program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  ::close(in_pair[1]), ::close(out_pipe[1]), ::close(err_pipe[1]);
-  if (rc != 0) {
-    ::close(in_pair[0]), ::close(out_pipe[0]), ::close(err_pipe[0]);
-    return false;
-  }
-  for (int fd : {in_pair[0], out_pipe[0], err_pipe[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  s.child = Child{pid, in_pair[0], out_pipe[0], err_pipe[0], false, false};
+  request.argv.push_back("-e");
+  if (s.volume_ratio != 1.0f) request.argv.insert(request.argv.end(), {"-v", volume});
+  request.argv.insert(request.argv.end(), {s.database, "-", "-.raw"});
+  request.input = request.output = request.errors = platform::ChildStream::pipe;
+  platform::ChildProcess process;
+  if (!platform::spawn_process(request, process)) return false;
+  s.child = Child{std::move(process), false, false};
   s.messages.clear();
   return true;
 }
 
 bool ensure_child(State& s) {
-  if (s.child.pid > 0 && !s.child.flushed) return true;
-  if (s.child.pid > 0) reap(s, true);
+  if (s.child.process.running() && !s.child.flushed) return true;
+  if (s.child.process.running()) reap(s, true);
   if (spawn_child(s)) return true;
   set_error(s, kProgramMissing, "mbrola não pôde ser iniciado: " + s.program);
   return false;
@@ -161,21 +112,16 @@ bool ensure_child(State& s) {
 // Waits (bounded) until the child can take input or has output to give.
 // Returns false when the child is gone or hung.
 bool wait_on_child(State& s, bool want_write) {
-  pollfd fds[3];
-  int n = 0;
-  if (want_write && s.child.in >= 0) fds[n++] = {s.child.in, POLLOUT, 0};
-  if (s.child.out >= 0) fds[n++] = {s.child.out, POLLIN, 0};
-  if (s.child.err >= 0) fds[n++] = {s.child.err, POLLIN, 0};
-  if (n == 0) return false;
-  int r;
-  do r = ::poll(fds, static_cast<nfds_t>(n), s.timeout_ms);
-  while (r < 0 && errno == EINTR);
-  if (r == 0) {
-    set_error(s, kChildHung, "mbrola não respondeu");
-    reap(s, true);
-    return false;
+  switch (s.child.process.wait(want_write, s.timeout_ms)) {
+    case platform::WaitResult::ready:
+      return true;
+    case platform::WaitResult::timed_out:
+      set_error(s, kChildHung, "mbrola não respondeu");
+      reap(s, true);
+      return false;
+    default:
+      return false;
   }
-  return r > 0;
 }
 
 }  // namespace
@@ -185,7 +131,7 @@ int init_MBR(State& s, const char* database_path) {
   s.database = database_path ? database_path : "";
   s.last_error = kOk;
   s.last_error_text.clear();
-  if (s.database.empty() || ::access(s.database.c_str(), R_OK) != 0) {
+  if (s.database.empty() || !platform::can_read(s.database)) {
     set_error(s, kDatabaseMissing, "voz do mbrola não encontrada: " + s.database);
     return -1;
   }
@@ -202,7 +148,8 @@ int init_MBR(State& s, const char* database_path) {
     reap(s, true);
     return -1;
   }
-  spawn_child(s);  // ready for the first text
+  // Ready for the first text (reading to the end may have started one).
+  if (!s.child.process.running()) spawn_child(s);
   return 0;
 }
 
@@ -223,12 +170,12 @@ int write_MBR(State& s, const char* lines) {
   if (data.empty() || data.back() != '\n') data += '\n';
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::send(s.child.in, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
+    const IoResult r = s.child.process.write(data.data() + done, data.size() - done);
+    if (r.status == IoResult::done) {
+      done += r.bytes;
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    if (r.status == IoResult::would_block) {
       // The child is busy writing audio: take it so it can read on.
       drain_output(s);
       drain_messages(s);
@@ -247,26 +194,26 @@ int write_MBR(State& s, const char* lines) {
 
 int flush_MBR(State& s) {
   if (!s.initialised) return -1;
-  if (s.child.pid <= 0 || s.child.flushed) return 0;
-  ::shutdown(s.child.in, SHUT_WR);
-  close_fd(s.child.in);
+  if (!s.child.process.running() || s.child.flushed) return 0;
+  s.child.process.close(StdStream::input);
   s.child.flushed = true;
   return 0;
 }
 
 int read_MBR(State& s, int16_t* buffer, int wanted) {
   if (wanted <= 0) return 0;
-  if (s.child.pid > 0) {
+  platform::ChildProcess& p = s.child.process;
+  if (p.running()) {
     drain_output(s);
     drain_messages(s);
     // After the flush, read to the end of the utterance.
-    while (s.child.flushed && s.child.out >= 0 && s.pending.size() < 2) {
+    while (s.child.flushed && p.is_open(StdStream::output) && s.pending.size() < 2) {
       if (!wait_on_child(s, false)) break;
       drain_output(s);
       drain_messages(s);
     }
-    if (s.child.flushed && s.child.out < 0) {
-      while (s.child.err >= 0 && wait_on_child(s, false)) drain_messages(s);
+    if (s.child.flushed && !p.is_open(StdStream::output)) {
+      while (p.is_open(StdStream::errors) && wait_on_child(s, false)) drain_messages(s);
       reap(s, false);
       spawn_child(s);  // loads the voice while nothing waits for it
     }
@@ -284,7 +231,7 @@ int readtype_MBR(State& s, void* buffer, int wanted, int type) {
 }
 
 void close_MBR(State& s) {
-  if (s.child.pid > 0) reap(s, true);
+  if (s.child.process.running()) reap(s, true);
   s.pending.clear();
   s.initialised = false;
 }
@@ -296,13 +243,13 @@ int reset_MBR(State& s) {
   s.last_error_text.clear();
   if (!s.initialised) return -1;
   // A fresh child that was never written to has nothing to drop.
-  if (s.child.pid > 0 && (s.child.used || s.child.flushed)) reap(s, true);
-  if (s.child.pid <= 0) spawn_child(s);
+  if (s.child.process.running() && (s.child.used || s.child.flushed)) reap(s, true);
+  if (!s.child.process.running()) spawn_child(s);
   return 0;
 }
 
 int lastError_MBR(State& s) {
-  if (s.child.pid > 0) drain_messages(s);
+  if (s.child.process.running()) drain_messages(s);
   return s.last_error;
 }
 

@@ -10,11 +10,11 @@
 // program to start.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/programs.h"
 
 namespace cantoria::mbrola {
 
@@ -27,11 +27,10 @@ enum ErrorCode : int {
   kChildHung = 5,     // no answer in time: the child was ended
 };
 
+// Its input takes phone lines, its output gives raw 16-bit samples, its
+// errors stream carries its messages.
 struct Child {
-  pid_t pid = -1;
-  int in = -1;   // its standard input (a socket, so a dead child never raises SIGPIPE)
-  int out = -1;  // its standard output: raw 16-bit samples
-  int err = -1;  // its messages
+  platform::ChildProcess process;
   bool used = false;     // a line was written to it
   bool flushed = false;  // its input is closed
 };

@@ -1,16 +1,16 @@
 #include "brisa/pipeline.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "config/config.h"
+#include "config/script_files.h"
 #include "console/console.h"
 #include "config/script_files.h"
 #include "platform/file_paths.h"
 #include "brisa/brisa.h"
 #include "sound/wav_format.h"
 #include "sound/wav_player.h"
+#include "platform/filesystem.h"
 #include "text/cp1252.h"
 
 namespace cantoria {
@@ -42,11 +42,8 @@ void show(BrisaRuntime& rt, std::string_view message) {
   }
 }
 
-std::string native(BrisaRuntime& rt, std::string_view path) { return to_native_path(rt.config, path); }
-
-bool is_regular_file(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+std::string native(BrisaRuntime& rt, std::string_view path) {
+  return to_native_path(rt.config, path);
 }
 
 bool is_sentence_mark(const brisa::Token& t) { return t.word_class == "--" && t.text.empty(); }
@@ -157,11 +154,11 @@ std::string resolve_mbrola_database(BrisaRuntime& rt, std::string_view name) {
     return native(rt, value);
   }
   const std::string as_path = native(rt, name);
-  if (is_regular_file(as_path)) return as_path;
+  if (platform::is_file(as_path)) return as_path;
   // The place Debian's voice packages install to.
   if (name.find_first_of("/\\") == std::string_view::npos) {
     const std::string system = "/usr/share/mbrola/" + std::string(name) + "/" + std::string(name);
-    if (is_regular_file(system)) return system;
+    if (platform::is_file(system)) return system;
   }
   return as_path;
 }

@@ -1,15 +1,13 @@
 #include "config/config.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
-#include "text/encoding.h"
 #include "platform/file_paths.h"
+#include "platform/filesystem.h"
+#include "platform/locations.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {
@@ -43,37 +41,28 @@ std::string lookup_key(std::string_view section, std::string_view key) {
   return k;
 }
 
-bool file_exists(const std::string& native) {
-  struct stat st;
-  return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // "<folder>/Sonara.ini"; the spellings a Windows user may have given the
 // file are accepted too.
 std::string ini_path_in(const std::string& folder) {
   const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
   for (const char* name : {kIniName, "sonara.ini", "SONARA.INI"})
-    if (file_exists(base + name)) return base + name;
+    if (platform::is_file(base + name)) return base + name;
   return base + kIniName;
 }
 
 std::string user_config_folder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-    return std::string(xdg) + "/Sonara";
-  return home_folder() + "/.config/Sonara";
+  return platform::user_settings_folder() + "/Sonara";
 }
 
 std::string executable_folder() {
-  std::string buffer(PATH_MAX, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return ".";
-  buffer.resize(static_cast<size_t>(n));
-  const size_t cut = buffer.rfind('/');
-  return cut == 0 ? "/" : buffer.substr(0, cut);
+  const std::string exe = platform::executable_path();
+  if (exe.empty()) return ".";
+  const size_t cut = exe.rfind('/');
+  return cut == 0 ? "/" : exe.substr(0, cut);
 }
 
 // Parses the file at `path`, or gives the parse kept from before when the file
-// has not changed since (same size, time and inode).
+// has not changed since (same size, time and file).
 const IniData* load_ini(ConfigState& config, const std::string& path) {
   if (path.empty()) return nullptr;
   IniCacheEntry* entry = nullptr;
@@ -84,28 +73,24 @@ const IniData* load_ini(ConfigState& config, const std::string& path) {
     entry = &config.cache.back();
     entry->path = path;
   }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const platform::FileStatus status = platform::file_status(path);
+  if (status.kind != platform::FileKind::file) {
     entry->present = false;
     entry->data = IniData{};
     return nullptr;
   }
-  if (entry->present && entry->size == st.st_size && entry->inode == st.st_ino &&
-      entry->modified.tv_sec == st.st_mtim.tv_sec && entry->modified.tv_nsec == st.st_mtim.tv_nsec)
-    return &entry->data;
+  if (entry->present && entry->stamp == status.stamp) return &entry->data;
   std::string bytes;
-  if (st.st_size <= kIniMaxBytes) {
+  if (status.size <= kIniMaxBytes) {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      bytes.resize(static_cast<size_t>(st.st_size));
+      bytes.resize(static_cast<size_t>(status.size));
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
       std::fclose(f);
     }
   }
   ++config.file_reads;
   entry->present = true;
-  entry->size = st.st_size;
-  entry->inode = st.st_ino;
-  entry->modified = st.st_mtim;
+  entry->stamp = status.stamp;
   entry->data = parse_ini(bytes);
   return &entry->data;
 }
@@ -118,8 +103,8 @@ std::string config_file_path(ConfigState& config) {
   return ini_path_in(config_dir_native(config));
 }
 
-std::string raw_value(ConfigState& config, const std::string& path, std::string_view section, std::string_view key,
-                      size_t max_length) {
+std::string raw_value(ConfigState& config, const std::string& path, std::string_view section,
+                      std::string_view key, size_t max_length) {
   std::string value;
   if (const IniData* data = load_ini(config, path)) ini_lookup(*data, section, key, value);
   if (value.size() > max_length) value.resize(max_length);
@@ -139,7 +124,8 @@ std::string program_root(ConfigState& config) {
   std::string root = raw_value(config, config_file_path(config), "SONARA", "PGMSONARA", kConfigValueMax);
   if (root.empty() && config.legacy_lookup) {
     const std::string system = system_config_dir(config);
-    if (!system.empty()) root = raw_value(config, ini_path_in(system), "SONARA", "PGMSONARA", kConfigValueMax);
+    if (!system.empty())
+      root = raw_value(config, ini_path_in(system), "SONARA", "PGMSONARA", kConfigValueMax);
   }
   if (root.empty() || root.front() == '@') return program;
   std::string out;
@@ -251,16 +237,16 @@ std::string program_directory(ConfigState& config) {
   const std::string exe = executable_folder();
   // Installed: the program sits in <prefix>/bin and its data, with the
   // default Sonara.ini, in <prefix>/share/cantoria.
-  if (!file_exists(ini_path_in(exe))) {
+  if (!platform::is_file(ini_path_in(exe))) {
     const std::string shared = exe + "/../share/cantoria";
-    if (file_exists(ini_path_in(shared))) return shared;
+    if (platform::is_file(ini_path_in(shared))) return shared;
   }
   return exe;
 }
 
 std::string system_config_dir(ConfigState& config) {
   const std::string program = program_directory(config);
-  return file_exists(ini_path_in(program)) ? program : std::string();
+  return platform::is_file(ini_path_in(program)) ? program : std::string();
 }
 
 namespace {
@@ -271,7 +257,7 @@ std::string config_dir_native(ConfigState& config) {
     return cut == 0 ? "/" : config.file_override.substr(0, cut);
   }
   const std::string user = user_config_folder();
-  if (file_exists(ini_path_in(user))) return user;
+  if (platform::is_file(ini_path_in(user))) return user;
   const std::string system = system_config_dir(config);
   return system.empty() ? user : system;
 }
@@ -290,7 +276,8 @@ std::string read_config_value(ConfigState& config, std::string_view section, std
   return expand_shorthands(config, value);
 }
 
-std::string read_config_raw(ConfigState& config, std::string_view section, std::string_view key, size_t max_length) {
+std::string read_config_raw(ConfigState& config, std::string_view section, std::string_view key,
+                            size_t max_length) {
   return raw_value(config, config_file_path(config), section, key, max_length);
 }
 

@@ -8,13 +8,13 @@
 // --config replaces the user's file.
 #pragma once
 
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "config/speed_settings.h"
+#include "platform/filesystem.h"
 
 namespace cantoria {
 
@@ -29,13 +29,12 @@ struct IniData {
 struct IniCacheEntry {
   std::string path;  // native
   bool present = false;
-  long long size = -1;
-  std::timespec modified{};
-  unsigned long long inode = 0;
+  platform::ChangeStamp stamp;  // of the file as it was parsed
   IniData data;
 };
 
 struct ConfigState {
+  std::string file_override;  // --config: use this Sonara.ini (native)
   SpeedSettings speed;  // for the current speed, see read_speed_settings
   // A key missing in the user's file is looked up in the system file too.
   // On from the module start until the start-up reads LEGADO.
@@ -46,8 +45,6 @@ struct ConfigState {
   // Each file is parsed once and parsed again only when it changes on disk.
   std::vector<IniCacheEntry> cache;
   int file_reads = 0;  // how often a file was parsed (for tests)
-  // Native path of a Sonara.ini that replaces the user's (the runner's --config).
-  std::string file_override;
 };
 
 // Longest value of read_config_value; the console and the diphone voice cut
@@ -63,6 +60,9 @@ inline constexpr size_t kConfigShortValue = 80;
 IniData parse_ini(std::string_view bytes);
 // The value, or false when the key is absent.
 bool ini_lookup(const IniData& data, std::string_view section, std::string_view key, std::string& value);
+
+// Each reading takes the configuration state; the forms that take the
+// Runtime read its `config`.
 
 // The configuration folder, as script text (no trailing separator).
 std::string find_config_dir(ConfigState& config);

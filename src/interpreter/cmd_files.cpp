@@ -1,74 +1,27 @@
 // File and directory commands: the file slots (ABRE, FECHA, CHECA), whole
 // files (REMOVE, RENOMEIA, REPLICA, TAMARQ), folders (DIR) and the folder
 // search (BUSCA). Every name goes through the Windows-path file layer.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <memory>
 #include <string>
 
+#include "config/script_files.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
 #include "interpreter/scanner.h"
 #include "config/script_files.h"
 #include "platform/file_paths.h"
 #include "interpreter/interpreter_runtime.h"
+#include "platform/filesystem.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
 namespace {
-
-// REPLICA copies in blocks of this size.
-constexpr size_t kCopyBlock = 30000;
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Reads exactly up to size bytes, retrying after signals; -1 on error.
-ssize_t read_block(int fd, char* buffer, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, buffer + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-size_t write_block(int fd, const char* data, size_t size) {
-  size_t put = 0;
-  while (put < size) {
-    const ssize_t n = ::write(fd, data + put, size - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    put += static_cast<size_t>(n);
-  }
-  return put;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
 
 // The native path for a new name: when the name resolves (ignoring case) to
 // the very file being renamed, the last part is taken as written, so a
 // rename that only changes case does happen.
 std::string rename_target(InterpreterRuntime& rt, const std::string& old_native, std::string_view new_name) {
   std::string target = to_native_path(rt.config, new_name);
-  if (!same_file(old_native, target)) return target;
+  if (!platform::same_file(old_native, target)) return target;
   const size_t cut = new_name.find_last_of("\\/");
   const std::string last =
       script_name_to_native(cut == std::string_view::npos ? new_name : new_name.substr(cut + 1));
@@ -79,40 +32,30 @@ std::string rename_target(InterpreterRuntime& rt, const std::string& old_native,
 bool copy_file(InterpreterRuntime& rt, const std::string& source, const std::string& destination, bool tolerant) {
   const std::string from = to_native_path(rt.config, source);
   const std::string to = to_native_path(rt.config, destination);
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  // Nothing to copy from: with "&" the destination is left as it was (an
-  // empty copy would wipe a file the script still has).
-  if (in.fd < 0) return tolerant;
-  // A copy onto itself would empty the file before reading it.
-  if (same_file(from, to)) return true;
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (out.fd < 0) return tolerant;
-  auto buffer = std::make_unique<char[]>(kCopyBlock);
-  for (;;) {
-    const ssize_t got = read_block(in.fd, buffer.get(), kCopyBlock);
-    if (got < 0) {
+  switch (platform::copy_file(from, to)) {
+    case platform::CopyResult::copied:
+    case platform::CopyResult::same_file:
+      return true;
+    // Nothing to copy from: with "&" the destination is left as it was (an
+    // empty copy would wipe a file the script still has).
+    case platform::CopyResult::source_unopened:
+      return tolerant;
+    case platform::CopyResult::target_unopened:
+      return tolerant;
+    case platform::CopyResult::read_failed:
       if (tolerant) return true;
       write_line_and_speak(rt, "Erro no processamento de arquivo " + source);
       return false;
-    }
-    if (got == 0) return true;
-    if (write_block(out.fd, buffer.get(), static_cast<size_t>(got)) < static_cast<size_t>(got)) {
+    case platform::CopyResult::write_failed:
       if (tolerant) return true;
       write_line_and_speak(rt, "Erro na escrita de arquivo " + destination);
       return false;
-    }
-    if (static_cast<size_t>(got) < kCopyBlock) return true;
   }
+  return false;
 }
 
 std::string working_directory() {
-  std::string buffer(4096, '\0');
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-  return native_name_to_script(buffer);
+  return native_name_to_script(platform::current_directory());
 }
 
 // The next entry of the running search, or the empty text when it is over.
@@ -163,7 +106,7 @@ bool cmd_remove(InterpreterRuntime& rt, std::string_view args) {
   const bool tolerant = take_trailing_ampersand(rest);
   std::string name;
   if (!read_value(rt, rest, name) || name.empty()) return false;
-  if (::unlink(to_native_path(rt.config, name).c_str()) == 0 || tolerant) return true;
+  if (platform::remove_file(to_native_path(rt.config, name)) || tolerant) return true;
   write_line_and_speak(rt, "Erro no apagamento do arquivo " + name);
   return false;
 }
@@ -176,9 +119,7 @@ bool cmd_renomeia(InterpreterRuntime& rt, std::string_view args) {
   const std::string from = to_native_path(rt.config, old_name);
   const std::string to = rename_target(rt, from, new_name);
   // As on Windows, an existing file is never replaced by a rename.
-  struct stat st;
-  const bool taken = ::lstat(to.c_str(), &st) == 0 && !same_file(from, to);
-  const bool renamed = !taken && !old_name.empty() && ::rename(from.c_str(), to.c_str()) == 0;
+  const bool renamed = !old_name.empty() && platform::rename_without_replacing(from, to);
   return renamed || tolerant;
 }
 
@@ -221,13 +162,13 @@ bool cmd_dir(InterpreterRuntime& rt, std::string_view args) {
   if (ok) {
     switch (op) {
       case create:
-        ok = ::mkdir(native.c_str(), 0777) == 0;
+        ok = platform::make_directory(native);
         break;
       case remove:
-        ok = ::rmdir(native.c_str()) == 0;
+        ok = platform::remove_directory(native);
         break;
       case change:
-        ok = ::chdir(native.c_str()) == 0;
+        ok = platform::change_directory(native);
         break;
     }
   }

@@ -152,7 +152,7 @@ const CommandEntry* find_command(std::string_view upper_word) {
   return it == map.end() ? nullptr : it->second;
 }
 
-bool command_not_available(Runtime& rt, std::string_view word) {
+bool command_not_available(InterpreterRuntime& rt, std::string_view word) {
   write_line_and_speak(rt, "Comando ainda não disponível: " + std::string(word));
   return false;
 }

@@ -1,14 +1,8 @@
 #include "platform/file_paths.h"
 
-#include <dirent.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 
+#include "platform/filesystem.h"
 #include "text/encoding.h"
 
 namespace cantoria {
@@ -47,11 +41,6 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool exists(const std::string& native) {
-  struct stat st;
-  return ::lstat(native.c_str(), &st) == 0;
-}
-
 std::string join(const std::string& base, std::string_view component) {
   if (base.empty()) return std::string(component);
   if (base.back() == '/') return base + std::string(component);
@@ -62,16 +51,13 @@ std::string join(const std::string& base, std::string_view component) {
 // empty when there is none. The first in byte order wins, so the answer is
 // the same on every run.
 std::string find_ignoring_case(const std::string& dir, std::string_view component) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
   const std::string wanted = native_name_to_script(component);
   std::string best;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
+  for (const platform::DirEntry& e : platform::list_directory(dir)) {
+    const std::string& name = e.name;
     if (same_name_ignoring_case(native_name_to_script(name), wanted) && (best.empty() || name < best))
       best = name;
   }
-  ::closedir(d);
   return best;
 }
 
@@ -81,12 +67,6 @@ bool is_drive_letter(char c) {
 
 }  // namespace
 
-std::string home_folder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
-
 std::string native_name_to_script(std::string_view utf8_name) {
   return utf8_to_cp1252(utf8_name);
 }
@@ -94,7 +74,7 @@ std::string native_name_to_script(std::string_view utf8_name) {
 std::string script_name_to_native(std::string_view cp1252_name) {
   std::string out = cp1252_to_utf8(cp1252_name);
   std::replace(out.begin(), out.end(), '\\', '/');
-  if (out == "~" || out.starts_with("~/")) out = home_folder() + out.substr(1);
+  if (out == "~" || out.starts_with("~/")) out = platform::home_folder() + out.substr(1);
   return out;
 }
 
@@ -104,7 +84,7 @@ std::string to_native_path(std::string_view windows_path, DriveRootLookup drive_
   std::string_view rest = windows_path;
   if (rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') {
     if (drive_root) base = drive_root(context, rest[0]);
-    if (base.empty()) base = home_folder();
+    if (base.empty()) base = platform::home_folder();
     rest.remove_prefix(2);
   } else if (rest.front() == '\\' || rest.front() == '/') {
     base = "/";
@@ -121,7 +101,7 @@ std::string to_native_path(std::string_view windows_path, DriveRootLookup drive_
     if (raw.empty() || raw == ".") continue;
     const std::string component = script_name_to_native(raw);
     std::string next = join(base, component);
-    if (resolving && raw != ".." && !exists(next)) {
+    if (resolving && raw != ".." && !platform::path_exists(next)) {
       const std::string found = find_ignoring_case(base, component);
       if (!found.empty()) {
         next = join(base, found);
@@ -132,37 +112,6 @@ std::string to_native_path(std::string_view windows_path, DriveRootLookup drive_
     base = std::move(next);
   }
   return base.empty() ? std::string(".") : base;
-}
-
-std::string to_native_path(const DriveMap& drives, std::string_view windows_path) {
-  return to_native_path(windows_path, drives.lookup, drives.context);
-}
-
-std::FILE* open_script_file(const DriveMap& drives, std::string_view windows_path, const char* mode) {
-  if (windows_path.empty()) {
-    errno = ENOENT;
-    return nullptr;
-  }
-  return std::fopen(to_native_path(drives, windows_path).c_str(), mode);
-}
-
-bool script_file_exists(const DriveMap& drives, std::string_view windows_path) {
-  if (windows_path.empty()) return false;
-  struct stat st;
-  return ::stat(to_native_path(drives, windows_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool script_dir_exists(const DriveMap& drives, std::string_view windows_path) {
-  if (windows_path.empty()) return false;
-  struct stat st;
-  return ::stat(to_native_path(drives, windows_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int64_t script_file_size(const DriveMap& drives, std::string_view windows_path) {
-  if (windows_path.empty()) return -1;
-  struct stat st;
-  if (::stat(to_native_path(drives, windows_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
 }
 
 // "*" matches any run of characters, "?" any one character. Greedy with one
@@ -189,8 +138,8 @@ bool match_name_pattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::vector<std::string> list_matching_entries(const DriveMap& drives, std::string_view windows_pattern,
-                                               bool directories) {
+std::vector<std::string> list_matching_entries(std::string_view windows_pattern, bool directories,
+                                               DriveRootLookup drive_root, void* context) {
   std::vector<std::string> found;
   const size_t cut = windows_pattern.find_last_of("\\/");
   std::string_view folder, pattern = windows_pattern;
@@ -203,19 +152,14 @@ std::vector<std::string> list_matching_entries(const DriveMap& drives, std::stri
     pattern = windows_pattern.substr(2);
   }
   if (pattern.empty()) return found;
-  const std::string native_dir = folder.empty() ? std::string(".") : to_native_path(drives, folder);
-  DIR* d = ::opendir(native_dir.c_str());
-  if (!d) return found;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view native = e->d_name;
-    if (native.empty() || native.front() == '.') continue;  // hidden, and "." ".."
-    const std::string name = native_name_to_script(native);
-    if (!match_name_pattern(pattern, name)) continue;
-    struct stat st;
-    if (::stat(join(native_dir, native).c_str(), &st) != 0) continue;
-    if (directories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) found.push_back(name);
+  const std::string native_dir =
+      folder.empty() ? std::string(".") : to_native_path(folder, drive_root, context);
+  const platform::FileKind wanted = directories ? platform::FileKind::directory : platform::FileKind::file;
+  for (const platform::DirEntry& e : platform::list_directory(native_dir)) {
+    if (e.name.empty() || e.name.front() == '.') continue;  // hidden
+    const std::string name = native_name_to_script(e.name);
+    if (e.kind == wanted && match_name_pattern(pattern, name)) found.push_back(name);
   }
-  ::closedir(d);
   std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
     const std::string fa = fold(a), fb = fold(b);
     return fa != fb ? fa < fb : a < b;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/script_files.h"
 #include "console/console.h"
 #include "config/script_files.h"
 #include "platform/file_paths.h"

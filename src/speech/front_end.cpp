@@ -4,15 +4,16 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/script_files.h"
 #include "console/console.h"
 #include "interpreter/scanner.h"
 #include "config/script_files.h"
 #include "platform/file_paths.h"
 #include "speech/speech_runtime.h"
+#include "sound/wav_player.h"
 #include "speech/numbers.h"
 #include "speech/server_switch.h"
 #include "speech/translator.h"
-#include "sound/wav_player.h"
 
 namespace cantoria {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "config/script_files.h"
 #include "console/console.h"
 #include "config/script_files.h"
 #include "platform/file_paths.h"
@@ -11,6 +12,7 @@
 #include "sound/wav_format.h"
 #include "speech/front_end.h"
 #include "text/number_words.h"
+#include "sound/wav_player.h"
 
 namespace cantoria {
 namespace {

@@ -9,8 +9,6 @@
 //          --speed N, --pitch N (as VELOCIDADE and TOM of SERVFALA).
 // Without TEXT every line of standard input is one utterance. Input is UTF-8
 // (Windows-1252 when it is not valid UTF-8); output is UTF-8.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,6 +23,7 @@
 #include "platform/headless/headless.h"
 #include "sound/wav_format.h"
 #include "sound/wav_player.h"
+#include "platform/locations.h"
 #include "text/encoding.h"
 
 namespace {
@@ -49,10 +48,8 @@ int usage() {
 }
 
 std::string program_dir() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
+  const std::string path = platform::executable_path();
+  if (path.empty()) return ".";
   return path.substr(0, path.rfind('/'));
 }
 

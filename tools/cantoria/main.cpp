@@ -19,7 +19,9 @@
 #include "text/encoding.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
+#include "platform/locations.h"
 #include "runtime/runtime.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {
@@ -215,9 +217,8 @@ std::unique_ptr<platform::Platform> choose_platform(const RunnerOptions& o, bool
 }
 
 std::string program_path(const char* argv0) {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return to_cp1252(ec ? std::string(argv0) : exe.string());
+  const std::string exe = platform::executable_path();
+  return to_cp1252(exe.empty() ? std::string(argv0) : exe);
 }
 
 }  // namespace

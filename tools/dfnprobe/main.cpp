@@ -5,11 +5,6 @@
 // Without the program or the voice it writes a list with a comment only, so
 // a build on a machine without them still completes (the synthesiser will
 // not start there anyway).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,9 +13,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "platform/filesystem.h"
+#include "platform/programs.h"
 
 namespace {
+
+using cantoria::platform::ChildProcess;
+using cantoria::platform::IoResult;
+using cantoria::platform::StdStream;
 
 // The phone names of the br4 voice.
 const std::vector<std::string> kPhones = {"_",  "a", "an", "@", "b", "d",  "e",  "ee", "en", "f",
@@ -28,44 +28,43 @@ const std::vector<std::string> kPhones = {"_",  "a", "an", "@", "b", "d",  "e", 
                                           "n",  "nh", "o", "on", "oo", "p", "r",  "r2", "rr", "s",
                                           "s2", "t", "u", "un", "v", "w",  "x",  "y",  "z"};
 
-// Runs mbrola -e on the input and returns what it wrote to its error stream.
-bool run_mbrola(const std::string& voice, const std::string& input, std::string& messages, int& status) {
-  char in_name[] = "/tmp/dfnprobe-in-XXXXXX";
-  const int in_fd = mkstemp(in_name);
-  if (in_fd < 0) return false;
-  if (write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    close(in_fd);
-    unlink(in_name);
-    return false;
-  }
-  close(in_fd);
-  int err[2];
-  if (pipe(err) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addclose(&actions, err[0]);
-  std::vector<std::string> args = {"mbrola", "-e", voice, in_name, "-.raw"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "mbrola", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(err[1]);
-  if (rc != 0) {
-    close(err[0]);
-    unlink(in_name);
-    return false;
-  }
+// Runs mbrola -e on the input and collects what it wrote to its error
+// stream. The input is fed while the messages are read, so neither side can
+// stall the other on a full pipe.
+bool run_mbrola(const std::string& voice, const std::string& input, std::string& messages, bool& succeeded) {
+  namespace platform = cantoria::platform;
+  platform::SpawnRequest request;
+  request.argv = {"mbrola", "-e", voice, "-", "-.raw"};
+  request.input = platform::ChildStream::pipe;
+  request.output = platform::ChildStream::discard;
+  request.errors = platform::ChildStream::pipe;
+  ChildProcess child;
+  if (!platform::spawn_process(request, child)) return false;
+  size_t sent = 0;
   char buf[4096];
-  ssize_t n;
-  while ((n = read(err[0], buf, sizeof buf)) > 0) messages.append(buf, static_cast<size_t>(n));
-  close(err[0]);
-  waitpid(pid, &status, 0);
-  unlink(in_name);
+  while (child.is_open(StdStream::errors)) {
+    if (child.is_open(StdStream::input) && sent == input.size()) child.close(StdStream::input);
+    const platform::WaitResult waited = child.wait(child.is_open(StdStream::input), -1);
+    if (waited != platform::WaitResult::ready) break;
+    if (child.is_open(StdStream::input)) {
+      const IoResult r = child.write(input.data() + sent, input.size() - sent);
+      if (r.status == IoResult::done)
+        sent += r.bytes;
+      else if (r.status != IoResult::would_block)
+        child.close(StdStream::input);
+    }
+    for (;;) {
+      const IoResult r = child.read(StdStream::errors, buf, sizeof buf);
+      if (r.status == IoResult::done) {
+        messages.append(buf, r.bytes);
+        continue;
+      }
+      if (r.status != IoResult::would_block) child.close(StdStream::errors);
+      break;
+    }
+  }
+  const platform::ExitStatus status = child.reap();
+  succeeded = status.kind == platform::ExitStatus::exited && status.code == 0;
   return true;
 }
 
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   out << "; Diphones of the MBROLA voice " << voice << ", probed pair by pair.\n";
-  if (access(voice.c_str(), R_OK) != 0) {
+  if (!cantoria::platform::can_read(voice)) {
     std::cerr << "dfnprobe: voz não encontrada: " << voice << " (lista vazia)\n";
     return 0;
   }
@@ -106,12 +105,12 @@ int main(int argc, char** argv) {
     for (const std::string& second : kPhones)
       input += first + " 60 50 200\n" + second + " 60 50 200\n#\n";
     std::string messages;
-    int status = 0;
-    if (!run_mbrola(voice, input, messages, status)) {
+    bool succeeded = false;
+    if (!run_mbrola(voice, input, messages, succeeded)) {
       std::cerr << "dfnprobe: o programa mbrola não pôde ser executado (lista vazia)\n";
       return 0;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!succeeded) {
       std::cerr << "dfnprobe: mbrola falhou ao testar " << first << "\n";
       return 1;
     }

@@ -158,7 +158,7 @@ class MemoryClipboard : public Clipboard {
 
 struct HeadlessOptions {
   bool fast_clock = false;                 // every wait advances a virtual clock at once
-  std::vector<ScriptedKey> scripted_keys;  // keys typed by the run
+  std::vector<ScriptedKey> scripted_keys{};  // keys typed by the run
 };
 
 // The headless platform as tests and the runner's --headless ask for it

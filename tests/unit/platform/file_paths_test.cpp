@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/filesystem.h"
+
 namespace cantoria {
 namespace {
 
@@ -81,10 +83,10 @@ TEST_F(FilePaths, HandlesDegenerateNames) {
 }
 
 TEST_F(FilePaths, DriveWithoutAFolderIsTheHomeFolder) {
-  EXPECT_EQ(to_native_path("d:\\dados"), home_folder() + "/dados");
+  EXPECT_EQ(to_native_path("d:\\dados"), platform::home_folder() + "/dados");
   const char* home = std::getenv("HOME");
   ASSERT_TRUE(home);
-  EXPECT_EQ(home_folder(), home);
+  EXPECT_EQ(platform::home_folder(), home);
 }
 
 TEST(FileNames, ConvertBetweenWindows1252AndUtf8) {

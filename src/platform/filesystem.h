@@ -1,0 +1,77 @@
+// The file system as the rest of the system sees it: paths are native
+// (UTF-8 on Linux), as file_paths.h produces them from script names. Every
+// call answers for itself and keeps no state, so the functions are free;
+// each operating system implements them in its own folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cantoria::platform {
+
+enum class FileKind { missing, file, directory, other };
+
+// What tells one version of a file from the next: when any part differs, the
+// file was written, replaced or swapped for another since the stamp was taken.
+struct ChangeStamp {
+  int64_t size = -1;
+  int64_t modified_seconds = 0;
+  int64_t modified_nanoseconds = 0;
+  uint64_t volume = 0;  // with `identity`, the file itself rather than its name
+  uint64_t identity = 0;
+  friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
+};
+
+// Status of what a path names; symbolic links are followed.
+struct FileStatus {
+  FileKind kind = FileKind::missing;
+  int64_t size = -1;
+  ChangeStamp stamp;
+};
+
+FileStatus file_status(const std::string& path);
+bool is_file(const std::string& path);
+bool is_directory(const std::string& path);
+// Size of a file in bytes; -1 when the path is not a file.
+int64_t file_size(const std::string& path);
+// The name is taken, even by a link that leads nowhere.
+bool path_exists(const std::string& path);
+// The file may be opened for reading.
+bool can_read(const std::string& path);
+// Both names lead to one and the same file.
+bool same_file(const std::string& a, const std::string& b);
+
+struct DirEntry {
+  std::string name;  // native, without the folder
+  FileKind kind;     // of what the entry leads to (links followed)
+};
+// Entries of a folder in the order the system gives them, without "." and
+// "..". Empty when the folder cannot be read.
+std::vector<DirEntry> list_directory(const std::string& path);
+
+bool remove_file(const std::string& path);
+// Renames without ever replacing another file: fails when `to` exists,
+// unless it is the very file being renamed (a change of case only).
+bool rename_without_replacing(const std::string& from, const std::string& to);
+bool make_directory(const std::string& path);
+bool remove_directory(const std::string& path);
+bool change_directory(const std::string& path);
+// Empty when it cannot be had.
+std::string current_directory();
+
+enum class CopyResult {
+  copied,
+  same_file,        // both names lead to one file: nothing was done
+  source_unopened,  // nothing was touched
+  target_unopened,  // the target could not be created or emptied
+  read_failed,      // the target holds what was read before the failure
+  write_failed,
+};
+// Copies the bytes of a file onto `to`, which is created or emptied first.
+CopyResult copy_file(const std::string& from, const std::string& to);
+
+// The user's home folder (native); never empty.
+std::string home_folder();
+
+}  // namespace cantoria::platform
