@@ -14,7 +14,7 @@
 #include "../test_runtime.h"
 #include "brisa/mbrola.h"
 #include "brisa/pipeline.h"
-#include "runtime/runtime.h"
+#include "brisa/brisa.h"
 
 namespace cantoria {
 namespace {
@@ -38,7 +38,7 @@ uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 class SynthTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rt_ = testing::make_test_runtime();
+    rt_ = testing::make_layer_runtime<BrisaRuntime>();
     rt_->brisa.show_message = [this](std::string_view m) { messages_.emplace_back(m); };
     rt_->brisa.play_image = [this](const uint8_t* image, size_t size) {
       EXPECT_FALSE(rt_->wav.fast_sound);  // the synthesiser's audio plays unchanged
@@ -83,7 +83,7 @@ class SynthTest : public ::testing::Test {
     return n;
   }
 
-  std::unique_ptr<Runtime> rt_;
+  std::unique_ptr<BrisaRuntime> rt_;
   std::vector<Image> images_;
   std::vector<std::string> messages_;
   std::vector<std::string> fakes_;

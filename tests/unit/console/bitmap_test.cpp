@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "runtime/runtime.h"
+#include "console/console_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -240,7 +240,7 @@ TEST_F(BmpFiles, LoadsFromDiskAndRefusesWhatDecodeRefuses) {
 
 TEST_F(BmpFiles, ConsoleKeepsThePreviousPictureWhenALoadFails) {
   // Before the window exists the overlay is kept for when one does.
-  Runtime rt(platform::make_headless_platform({}));
+  ConsoleRuntime rt(platform::make_headless_platform({}));
   const std::string good = write("good.bmp", decode_cases()[0].bmp.bytes());
   Bmp header12 = decode_cases()[0].bmp;
   header12.header_size = 12;

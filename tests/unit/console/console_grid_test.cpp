@@ -23,12 +23,12 @@ std::string row_text(const ConsoleRuntime& rt, int row) {
 struct Cursor {
   int column, row;
 };
-Cursor cursor(Runtime& rt) {
+Cursor cursor(ConsoleRuntime& rt) {
   return {console_column(rt), console_row(rt)};
 }
 
 TEST(ConsoleGrid, EightyCharactersLeaveTheCursorPastTheLastColumnUntilTheNextCharacter) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   console_write(*rt, std::string(80, 'x'));
   EXPECT_EQ(cursor(*rt).column, 81);
   EXPECT_EQ(cursor(*rt).row, 1);
@@ -45,7 +45,7 @@ TEST(ConsoleGrid, EightyCharactersLeaveTheCursorPastTheLastColumnUntilTheNextCha
 }
 
 TEST(ConsoleGrid, LineFeedOnTheLastRowScrollsCharactersAndAttributesUp) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   for (int i = 1; i <= 25; ++i) {
     console_set_foreground(*rt, i % 16);
     console_write(*rt, "linha " + std::to_string(i) + (i < 25 ? "\n" : ""));
@@ -63,7 +63,7 @@ TEST(ConsoleGrid, LineFeedOnTheLastRowScrollsCharactersAndAttributesUp) {
 }
 
 TEST(ConsoleGrid, ControlCharacters) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   console_write(*rt, "\bab\tc\x01\x1f");  // backspace at column 1, tab and controls write nothing
   EXPECT_EQ(row_text(*rt, 1), "abc");
   EXPECT_EQ(cursor(*rt).column, 4);
@@ -84,7 +84,7 @@ TEST(ConsoleGrid, ControlCharacters) {
 }
 
 TEST(ConsoleGrid, HighBytesAreStoredAsTheyAre) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   console_write(*rt, "ação\x80\xff");
   EXPECT_EQ(console_char_at(*rt, 2, 1), 0xE7);
   EXPECT_EQ(console_char_at(*rt, 5, 1), 0x80);
@@ -98,7 +98,7 @@ TEST(ConsoleGrid, GotoClampsToTheTextWindow) {
     int column, row, want_column, want_row;
   };
   const Case cases[] = {{0, 0, 1, 1}, {200, 99, 80, 25}, {-5, 3, 1, 3}, {10, 12, 10, 12}, {80, 25, 80, 25}};
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   for (const Case& c : cases) {
     console_goto(*rt, c.column, c.row);
     EXPECT_EQ(console_column(*rt), c.want_column) << c.column << "," << c.row;
@@ -107,7 +107,7 @@ TEST(ConsoleGrid, GotoClampsToTheTextWindow) {
 }
 
 TEST(ConsoleGrid, ClearAndClearToLineEndUseTheCurrentAttribute) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   console_write(*rt, "primeira\nsegunda linha");
   console_goto(*rt, 4, 2);
   console_set_background(*rt, 1);
@@ -126,7 +126,7 @@ TEST(ConsoleGrid, ClearAndClearToLineEndUseTheCurrentAttribute) {
 }
 
 TEST(ConsoleGrid, ColoursChangeOnlyTheirNibble) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   console_set_foreground(*rt, 0x1E);  // only the low four bits count
   EXPECT_EQ(console_attribute(*rt), 0x0E);
   console_set_background(*rt, 0x12);
@@ -136,7 +136,7 @@ TEST(ConsoleGrid, ColoursChangeOnlyTheirNibble) {
 }
 
 TEST(ConsoleGrid, ScreenTextHasTwentyFiveLinesWithoutTrailingBlanks) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   console_goto(*rt, 5, 3);
   console_write(*rt, "meio   ");
   const std::string screen = console_screen_text(*rt);
@@ -156,7 +156,7 @@ TEST(ConsoleGrid, WorksOnTheConsoleLayerAlone) {
 
 // The settings the window reads when it is created.
 TEST(ConsoleSettings, VideoSectionSetsColoursAndTheirLock) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   testing::use_test_config(*rt,
                            "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\nCORESFIXAS=sim\nTABCORES=0,20,2,x,4\n"
                            "CANTOTELA=NAO\n");
@@ -176,7 +176,7 @@ TEST(ConsoleSettings, VideoSectionSetsColoursAndTheirLock) {
 }
 
 TEST(ConsoleSettings, DefaultsAreWhiteOnBlackMaximizedWithChangeableColours) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   console_clear(*rt);
   EXPECT_EQ(console_attribute(*rt), 0x0F);
   console_set_background(*rt, 4);

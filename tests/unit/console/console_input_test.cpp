@@ -15,14 +15,14 @@ namespace {
 using testing::headless_window;
 using testing::make_test_runtime;
 
-std::string row_text(const Runtime& rt, int row) {
+std::string row_text(const ConsoleRuntime& rt, int row) {
   std::string text;
   for (int col = 1; col <= kConsoleColumns; ++col) text += static_cast<char>(console_char_at(rt, col, row));
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 TEST(KeyReader, ReadsScriptedKeysInOrder) {
-  auto rt = make_test_runtime("x{F5}{Ctrl+Enter}");
+  auto rt = make_layer_runtime<ConsoleRuntime>("x{F5}{Ctrl+Enter}");
   EXPECT_EQ(console_read_key(*rt), 'x');
   EXPECT_EQ(console_read_key(*rt), 0);
   EXPECT_EQ(console_read_key(*rt), 63);
@@ -30,7 +30,7 @@ TEST(KeyReader, ReadsScriptedKeysInOrder) {
 }
 
 TEST(KeyReader, PollingSeesAKeyOnlyAfterAWait) {
-  auto rt = make_test_runtime("ab");
+  auto rt = make_layer_runtime<ConsoleRuntime>("ab");
   EXPECT_FALSE(console_key_waiting(*rt));  // nothing typed before the first wait
   console_wait_event(*rt, 10);
   EXPECT_TRUE(console_key_waiting(*rt));
@@ -44,7 +44,7 @@ TEST(KeyReader, PollingSeesAKeyOnlyAfterAWait) {
 }
 
 TEST(KeyReader, TheCaretShowsOnlyWhileAReaderWaitsWithTheFocus) {
-  auto rt = make_test_runtime("a{Blur}b");
+  auto rt = make_layer_runtime<ConsoleRuntime>("a{Blur}b");
   auto& clock = static_cast<platform::HeadlessClock&>(*rt->platform->clock);
   std::vector<bool> seen;  // the caret at every wait
   clock.add_listener([&](uint64_t) {
@@ -82,13 +82,13 @@ TEST(LineReader, KeepsItsQuirks) {
       {"ção{Enter}", 128, "ção\r\n"},
   };
   for (const Case& c : cases) {
-    auto rt = make_test_runtime(c.keys);
+    auto rt = make_layer_runtime<ConsoleRuntime>(c.keys);
     EXPECT_EQ(console_read_line(*rt, c.capacity), c.line) << c.keys;
   }
 }
 
 TEST(LineReader, EchoesWhatItKeeps) {
-  auto rt = make_test_runtime("xyz{Bksp}{F1}{Enter}");
+  auto rt = make_layer_runtime<ConsoleRuntime>("xyz{Bksp}{F1}{Enter}");
   console_write(*rt, "> ");
   console_read_line(*rt);
   EXPECT_EQ(row_text(*rt, 1), "> xy;");
@@ -97,7 +97,7 @@ TEST(LineReader, EchoesWhatItKeeps) {
 }
 
 TEST(Waiting, DelayAdvancesTheVirtualClockByItsLength) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   const uint64_t start = console_now_ms(*rt);
   delay_pumping(*rt, 1500);
   EXPECT_EQ(console_now_ms(*rt) - start, 1500u);
@@ -106,7 +106,7 @@ TEST(Waiting, DelayAdvancesTheVirtualClockByItsLength) {
 }
 
 TEST(Waiting, DateAndTimeFollowTheVirtualClock) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   DateParts d = get_date_parts(*rt);
   EXPECT_EQ(d.year, 2024);
   EXPECT_EQ(d.month, 3);
@@ -121,7 +121,7 @@ TEST(Waiting, DateAndTimeFollowTheVirtualClock) {
 }
 
 TEST(Waiting, FinishedAudioBlocksReachTheHandler) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   std::vector<uint32_t> done;
   rt->console.wave_done_handler = [&](uint32_t tag) { done.push_back(tag); };
   platform::Event e;
@@ -137,7 +137,7 @@ TEST(Waiting, FinishedAudioBlocksReachTheHandler) {
 // The program's end is a state: every wait returns, the key read gives
 // Escape, and the screen and transcript stay as they were.
 TEST(ProgramEnd, KeysRunningOutWhileAReaderWaitsEndsTheProgram) {
-  auto rt = make_test_runtime("a");
+  auto rt = make_layer_runtime<ConsoleRuntime>("a");
   EXPECT_EQ(console_read_key(*rt), 'a');
   console_write(*rt, "antes");
   const size_t heard = rt->transcript.lines.size();
@@ -154,7 +154,7 @@ TEST(ProgramEnd, KeysRunningOutWhileAReaderWaitsEndsTheProgram) {
 
 TEST(ProgramEnd, ClosingTheWindowWhileAReaderWaitsEndsTheProgram) {
   for (const char* keys : {"{Close}a", "{Alt+F4}a"}) {
-    auto rt = make_test_runtime(keys);
+    auto rt = make_layer_runtime<ConsoleRuntime>(keys);
     EXPECT_EQ(console_read_key(*rt), kQuitKey) << keys;
     EXPECT_TRUE(rt->quitting) << keys;
     EXPECT_FALSE(headless_window(*rt).input_ended()) << keys;
@@ -163,7 +163,7 @@ TEST(ProgramEnd, ClosingTheWindowWhileAReaderWaitsEndsTheProgram) {
 }
 
 TEST(ProgramEnd, ClosingDuringADelayEndsAtOnce) {
-  auto rt = make_test_runtime("{Close}");
+  auto rt = make_layer_runtime<ConsoleRuntime>("{Close}");
   delay_pumping(*rt, 60000);
   EXPECT_TRUE(rt->quitting);
   EXPECT_LT(console_now_ms(*rt), 60000u);
@@ -172,7 +172,7 @@ TEST(ProgramEnd, ClosingDuringADelayEndsAtOnce) {
 }
 
 TEST(ProgramEnd, ExitHooksRunLastAddedFirstAndGiveTheStatus) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   std::string order;
   rt->exit_hooks.emplace_back([&] { order += "1"; });
   rt->exit_hooks.emplace_back([&] { order += "2"; });
@@ -182,7 +182,7 @@ TEST(ProgramEnd, ExitHooksRunLastAddedFirstAndGiveTheStatus) {
 }
 
 TEST(ProgramEnd, NormalEndRetitlesAndStopsHandlingEvents) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   console_clear(*rt);
   console_set_title(*rt, "cantoria");
   EXPECT_EQ(headless_window(*rt).title(), "cantoria");
@@ -197,7 +197,7 @@ TEST(ProgramEnd, NormalEndRetitlesAndStopsHandlingEvents) {
 }
 
 TEST(Clipboard, CarriesWindows1252TextCutToCapacity) {
-  auto rt = make_test_runtime();
+  auto rt = make_layer_runtime<ConsoleRuntime>();
   clipboard_put_text(*rt, "ação");
   std::string utf8;
   rt->platform->clipboard->get_text(utf8);

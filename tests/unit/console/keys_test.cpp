@@ -18,7 +18,7 @@ namespace {
 using Bytes = std::vector<int>;
 
 // Types the keys straight into the console's event handling.
-void type(Runtime& rt, std::string_view keys) {
+void type(ConsoleRuntime& rt, std::string_view keys) {
   std::vector<platform::ScriptedKey> parsed;
   std::string error;
   ASSERT_TRUE(platform::parse_key_notation(keys, parsed, error)) << error;
@@ -26,14 +26,14 @@ void type(Runtime& rt, std::string_view keys) {
     for (const auto& e : key) console_dispatch_event(rt, e);
 }
 
-Bytes drain(Runtime& rt) {
+Bytes drain(ConsoleRuntime& rt) {
   Bytes out;
   while (rt.console.key_count > 0) out.push_back(key_queue_pop(rt.console));
   return out;
 }
 
 Bytes queued_by(std::string_view keys) {
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<ConsoleRuntime>();
   type(*rt, keys);
   return drain(*rt);
 }
@@ -96,7 +96,7 @@ TEST(KeyTranslation, KeysGiveTheirBytes) {
 TEST(KeyTranslation, MouseButtonsAndWheelAreKeys) {
   EXPECT_EQ(queued_by("{LClick}{RClick}{MClick}{WheelUp}{WheelDown}"), (Bytes{13, 27, 0, 67, 0, 72, 0, 80}));
 
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<ConsoleRuntime>();
   platform::Event still;
   still.type = platform::EventType::MouseWheel;
   still.wheel = 0;
@@ -114,7 +114,7 @@ TEST(KeyTranslation, TheClickThatActivatesTheWindowIsSwallowed) {
 }
 
 TEST(KeyQueue, AKeyThatDoesNotFitIsDroppedWhole) {
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<ConsoleRuntime>();
   type(*rt, std::string(63, 'x'));
   type(*rt, "{F1}");  // two bytes, one free: dropped
   EXPECT_EQ(rt->console.key_count, 63);
@@ -128,7 +128,7 @@ TEST(KeyQueue, AKeyThatDoesNotFitIsDroppedWhole) {
 }
 
 TEST(KeyQueue, ReadingTakesTheFirstByteAndKeepsTheOrder) {
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<ConsoleRuntime>();
   type(*rt, "a{F1}b");
   EXPECT_TRUE(console_key_waiting(*rt));
   EXPECT_EQ(rt->console.key_count, 4);  // testing does not take
@@ -140,8 +140,8 @@ TEST(KeyQueue, ReadingTakesTheFirstByteAndKeepsTheOrder) {
 }
 
 TEST(KeyTranslation, ControlBreakEndsTheProgramWhileTheBreakCheckIsOn) {
-  auto rt = testing::make_test_runtime();
-  auto later = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<ConsoleRuntime>();
+  auto later = testing::make_layer_runtime<ConsoleRuntime>();
   later->console.break_check = false;  // after the program's normal end
   type(*later, "{Ctrl+Break}");
   EXPECT_EQ(drain(*later), Bytes{});
@@ -154,7 +154,7 @@ TEST(KeyTranslation, ControlBreakEndsTheProgramWhileTheBreakCheckIsOn) {
 }
 
 TEST(KeyTranslation, BrailleModeLeavesLettersAndSpaceToTheChords) {
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<ConsoleRuntime>();
   set_braille_mode(*rt, 1);
   if (braille_mode(*rt) == 0) GTEST_SKIP() << "braille typing not available in this build";
   // Characters of letters and the space bar are not typed directly; with

@@ -11,7 +11,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 
 namespace cantoria {
 namespace {

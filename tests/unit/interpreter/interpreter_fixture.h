@@ -13,7 +13,7 @@
 #include "../test_runtime.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 
 namespace cantoria::testing {
 
@@ -49,10 +49,10 @@ class InterpreterTest : public ::testing::Test {
   std::vector<std::string> said() const { return testing::said(rt); }
 
  private:
-  std::optional<Runtime> slot_{std::in_place, make_test_platform()};
+  std::optional<InterpreterRuntime> slot_{std::in_place, make_test_platform()};
 
  protected:
-  Runtime& rt = *slot_;
+  InterpreterRuntime& rt = *slot_;
 };
 
 }  // namespace cantoria::testing

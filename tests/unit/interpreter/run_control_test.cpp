@@ -14,7 +14,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 #include "sound/wav_format.h"
 #include "speech/front_end.h"
 #include "text/encoding.h"

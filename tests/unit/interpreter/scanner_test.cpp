@@ -12,7 +12,7 @@
 #include "interpreter/dispatch.h"
 #include "interpreter/interpreter.h"
 #include "interpreter_fixture.h"
-#include "runtime/runtime.h"
+#include "interpreter/interpreter_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -299,7 +299,7 @@ TEST_F(Scanner, SejaClockWords) {
 }
 
 TEST_F(Scanner, RandomSequenceRepeatsUntilRandomiza) {
-  auto draw = [](Runtime& r) {
+  auto draw = [](InterpreterRuntime& r) {
     std::string seq;
     for (int i = 0; i < 20; ++i) {
       EXPECT_TRUE(dispatch_command(r, "SEJA", "x rand 1000"));
@@ -312,7 +312,7 @@ TEST_F(Scanner, RandomSequenceRepeatsUntilRandomiza) {
     return seq;
   };
   const std::string first = draw(rt);
-  Runtime other(platform::make_headless_platform({.fast_clock = true}));
+  InterpreterRuntime other(platform::make_headless_platform({.fast_clock = true}));
   interpreter_module_start(other);
   EXPECT_EQ(draw(other), first);
   EXPECT_FALSE(dispatch_command(rt, "RANDOMIZA", "1"));

@@ -16,7 +16,7 @@ namespace cantoria {
 namespace {
 
 struct Sink {
-  std::unique_ptr<Runtime> rt = testing::make_test_runtime();
+  std::unique_ptr<ConsoleRuntime> rt = testing::make_layer_runtime<ConsoleRuntime>();
   std::vector<uint32_t> done;
 
   Sink() {

@@ -22,7 +22,7 @@ TEST(SdlAudio, BlocksArePlayedInOrderAndReportedDone) {
           .string();
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-  auto rt = testing::make_test_runtime("", /*fast_clock=*/false);
+  auto rt = testing::make_layer_runtime<ConsoleRuntime>("", /*fast_clock=*/false);
   std::string error;
   auto audio = platform::kSdlAudioDriver.create(rt->platform->events, *rt->platform->window, error);
   if (!audio) GTEST_SKIP() << "SDL audio with the disk driver is not available: " << error;

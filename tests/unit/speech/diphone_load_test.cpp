@@ -88,7 +88,7 @@ class DiphoneLoad : public ::testing::Test {
     write(root / "difones" / "regras.rgr", "(C)=k|\n(A)=a |\n");
     write(root / "difones" / "portug.exc", "caza=casa\n");
     write(root / "letras" / "_112.wav", letter_wav(40, 230));
-    rt = testing::make_test_runtime();
+    rt = testing::make_layer_runtime<SpeechRuntime>();
   }
   void TearDown() override {
     release_diphone_voice(*rt);
@@ -103,7 +103,7 @@ class DiphoneLoad : public ::testing::Test {
   platform::HeadlessAudio& audio() { return static_cast<platform::HeadlessAudio&>(*rt->platform->audio); }
 
   fs::path root;
-  std::unique_ptr<Runtime> rt;
+  std::unique_ptr<SpeechRuntime> rt;
 };
 
 TEST_F(DiphoneLoad, ResultCodes) {

@@ -40,7 +40,7 @@ class SpeechTest : public ::testing::Test {
   void SetUp() override { start(""); }
 
   void start(std::string_view keys) {
-    rt_ = make_test_runtime(keys);
+    rt_ = make_layer_runtime<SpeechRuntime>(keys);
     dir_ = std::filesystem::temp_directory_path() /
            ("cantoria_speech_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_));
     std::filesystem::remove_all(dir_);
@@ -72,7 +72,7 @@ class SpeechTest : public ::testing::Test {
   // Lets the scripted keys reach the console queue (they are typed at waits).
   void let_keys_arrive() { console_wait_event(*rt_, 0); }
 
-  std::unique_ptr<Runtime> rt_;
+  std::unique_ptr<SpeechRuntime> rt_;
   std::filesystem::path dir_;
   static inline int counter_ = 0;
 };

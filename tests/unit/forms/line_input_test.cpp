@@ -12,7 +12,7 @@
 namespace cantoria {
 namespace {
 
-using testing::FormsRuntime;
+using testing::FormsSession;
 
 struct EditCase {
   const char* name;
@@ -75,7 +75,7 @@ class EditLineTable : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditLineTable, EditsAndEnds) {
   const EditCase& c = GetParam();
-  FormsRuntime f(c.keys);
+  FormsSession f(c.keys);
   std::string text = c.initial;
   const uint8_t ending = edit_line_to_edge(f.rt, text, 1, 1, c.max_length, true);
   EXPECT_EQ(text, c.result);
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditLineTable, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineInputSounds, EditingIsHeard) {
-  FormsRuntime f("ab{Bksp}{Left}{Home}{Bksp}{Enter}");
+  FormsSession f("ab{Bksp}{Left}{Home}{Bksp}{Enter}");
   std::string text;
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.heard({"char", "message", "warning"}),
@@ -94,19 +94,19 @@ TEST(LineInputSounds, EditingIsHeard) {
 }
 
 TEST(LineInputSounds, FirstKeyOverProposedValueClicksTwice) {
-  FormsRuntime f("x{Enter}");
+  FormsSession f("x{Enter}");
   std::string text = "velho";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.count("click"), 2);
 
-  FormsRuntime empty("x{Enter}");
+  FormsSession empty("x{Enter}");
   std::string none;
   edit_line_to_edge(empty.rt, none, 1, 1, 255, true);
   EXPECT_EQ(empty.count("click"), 0);
 }
 
 TEST(LineInputSounds, FieldOperationsAnnounceThemselves) {
-  FormsRuntime f("{Right}{Ctrl+d}{Ctrl+s}{Ctrl+y}{Right}{Ctrl+k}{F4}{F4}{Enter}");
+  FormsSession f("{Right}{Ctrl+d}{Ctrl+s}{Ctrl+y}{Right}{Ctrl+k}{F4}{F4}{Enter}");
   std::string text = "abc";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.heard({"message", "say"}),
@@ -115,14 +115,14 @@ TEST(LineInputSounds, FieldOperationsAnnounceThemselves) {
 }
 
 TEST(LineInputSounds, ControlUBeepsThreeTimes) {
-  FormsRuntime f("{End}x{Ctrl+u}{Enter}{Enter}{Enter}");
+  FormsSession f("{End}x{Ctrl+u}{Enter}{Enter}{Enter}");
   std::string text = "abc";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.count("warning"), 3);
 }
 
 TEST(LineInputSounds, EchoOffTypesSilently) {
-  FormsRuntime f("{F4}a{F4}b{Enter}");
+  FormsSession f("{F4}a{F4}b{Enter}");
   std::string text;
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(text, "ab");
@@ -131,7 +131,7 @@ TEST(LineInputSounds, EchoOffTypesSilently) {
 
 // F1 reads numbers as numbers, spells what has no vowel and speaks words.
 TEST(LineInputSounds, F1ReadsWordByWord) {
-  FormsRuntime f("{Home}{F1}{F1}{F1}{F1}{F1}{Enter}");
+  FormsSession f("{Home}{F1}{F1}{F1}{F1}{F1}{Enter}");
   std::string text = "PCB casa -12 ?";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(
@@ -140,14 +140,14 @@ TEST(LineInputSounds, F1ReadsWordByWord) {
 }
 
 TEST(LineInputSounds, WordMovesClickAndBeepAtTheEnds) {
-  FormsRuntime f("{Home}{Ctrl+Left}{Ctrl+Right}{Ctrl+Right}{Enter}");
+  FormsSession f("{Home}{Ctrl+Left}{Ctrl+Right}{Ctrl+Right}{Enter}");
   std::string text = "um dois";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.heard({"click", "warning"}), (std::vector<std::string>{"warning", "click", "warning"}));
 }
 
 TEST(LineInputSounds, AltRightSaysThePhoneticNameWhenRecorded) {
-  FormsRuntime f("{Home}{Press:Alt+Right}{Enter}");
+  FormsSession f("{Home}{Press:Alt+Right}{Enter}");
   f.rt.speech.letters_dir = CANTORIA_BINARY_DIR "/voz/letras/";
   std::string text = "a";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
@@ -155,7 +155,7 @@ TEST(LineInputSounds, AltRightSaysThePhoneticNameWhenRecorded) {
 }
 
 TEST(LineInputScreen, ShowsFieldAndSelection) {
-  FormsRuntime f("{Home}{Right}{Press:Shift+Right}{Press:Shift+Right}{Ctrl+F9}");
+  FormsSession f("{Home}{Right}{Press:Shift+Right}{Press:Shift+Right}{Ctrl+F9}");
   console_goto(f.rt, 5, 3);
   console_write(f.rt, "resto da linha que some");
   std::string text = "abcdef";
@@ -166,7 +166,7 @@ TEST(LineInputScreen, ShowsFieldAndSelection) {
 }
 
 TEST(LineInputScreen, LongFieldScrollsAndEndsShowingItsStart) {
-  FormsRuntime f("{End}{Enter}");
+  FormsSession f("{End}{Enter}");
   std::string text(30, 'x');
   text += "fim";
   edit_line(f.rt, text, 1, 2, 100, 10, true);
@@ -176,7 +176,7 @@ TEST(LineInputScreen, LongFieldScrollsAndEndsShowingItsStart) {
 // On the last row the field stops short of the last column so writing it
 // never scrolls the console.
 TEST(LineInputScreen, LastRowFieldNeverReachesLastColumn) {
-  FormsRuntime f("{Enter}");
+  FormsSession f("{Enter}");
   std::string text(100, 'y');
   edit_line(f.rt, text, 1, 25, 100, 80, true);
   EXPECT_EQ(console_char_at(f.rt, 79, 25), 'y');
@@ -185,7 +185,7 @@ TEST(LineInputScreen, LastRowFieldNeverReachesLastColumn) {
 }
 
 TEST(ReadLineSpoken, EscapeErasesWhatWasTyped) {
-  FormsRuntime f("abc{Esc}");
+  FormsSession f("abc{Esc}");
   console_write(f.rt, "Nome: ");
   std::string text = "lixo";
   read_line_spoken(f.rt, text);
@@ -196,7 +196,7 @@ TEST(ReadLineSpoken, EscapeErasesWhatWasTyped) {
 }
 
 TEST(ReadLineSpoken, EscapeAfterALongTextLeavesTheNextRowsAlone) {
-  FormsRuntime f(std::string(100, 'z') + "{Esc}");
+  FormsSession f(std::string(100, 'z') + "{Esc}");
   console_goto(f.rt, 1, 3);
   console_write(f.rt, "fica");
   console_goto(f.rt, 1, 2);
@@ -208,7 +208,7 @@ TEST(ReadLineSpoken, EscapeAfterALongTextLeavesTheNextRowsAlone) {
 }
 
 TEST(ReadLineSpoken, EnterOnEmptyFieldEndsTheLine) {
-  FormsRuntime f("{Enter}");
+  FormsSession f("{Enter}");
   std::string text = "lixo";
   read_line_spoken(f.rt, text);
   EXPECT_EQ(text, "");
@@ -216,14 +216,14 @@ TEST(ReadLineSpoken, EnterOnEmptyFieldEndsTheLine) {
 }
 
 TEST(Clipboard, CopyWithoutSelectionTakesTheLine) {
-  FormsRuntime f("{Ctrl+Ins}{Enter}");
+  FormsSession f("{Ctrl+Ins}{Enter}");
   std::string text = "linha  ";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(clipboard_get_text(f.rt, 100), "linha\r\n");
 }
 
 TEST(Clipboard, PasteTakesTheFirstLineAtTheCursor) {
-  FormsRuntime f("{End}{Right}{Shift+Ins}{Enter}");
+  FormsSession f("{End}{Right}{Shift+Ins}{Enter}");
   clipboard_put_text(f.rt, "dois\r\ntres");
   std::string text = "um ";
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
@@ -231,7 +231,7 @@ TEST(Clipboard, PasteTakesTheFirstLineAtTheCursor) {
 }
 
 TEST(Clipboard, PastedTextPushedPastTheEndIsLost) {
-  FormsRuntime f("{Home}{Ctrl+v}{Enter}");
+  FormsSession f("{Home}{Ctrl+v}{Enter}");
   clipboard_put_text(f.rt, "123");
   std::string text = "abcd";
   // Home first: the paste is not the first key, so it inserts.
@@ -240,7 +240,7 @@ TEST(Clipboard, PastedTextPushedPastTheEndIsLost) {
 }
 
 TEST(PowerStatus, MachineWithoutBatterySaysSo) {
-  FormsRuntime f("{Ctrl+F11}{Enter}");
+  FormsSession f("{Ctrl+F11}{Enter}");
   std::string text;
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.count("message _SEMBAT"), 1);
@@ -257,7 +257,7 @@ bool record_open(cantoria::FormsRuntime&, const std::string& program, const std:
 }
 
 TEST(OpenAddress, F12OpensTheWordUnderTheCursorWithoutPunctuation) {
-  FormsRuntime f("{End}{Ctrl+Left}{Right}{F12}{Enter}");
+  FormsSession f("{End}{Ctrl+Left}{Right}{F12}{Enter}");
   f.rt.line_input.shell_open = record_open;
   g_open = {};
   std::string text = "veja (www.exemplo.com.br).";
@@ -266,7 +266,7 @@ TEST(OpenAddress, F12OpensTheWordUnderTheCursorWithoutPunctuation) {
 }
 
 TEST(OpenAddress, F12OnBlanksBeeps) {
-  FormsRuntime f("{End}{Right}{F12}{Enter}");
+  FormsSession f("{End}{Right}{F12}{Enter}");
   f.rt.line_input.shell_open = record_open;
   g_open = {};
   std::string text = "a";
@@ -276,7 +276,7 @@ TEST(OpenAddress, F12OnBlanksBeeps) {
 }
 
 TEST(OpenAddress, ProgramsRunFromTheCurrentFolder) {
-  FormsRuntime f("");
+  FormsSession f("");
   f.rt.line_input.shell_open = record_open;
   open_address(f.rt, "c:\\jogos\\xadrez.exe");
   EXPECT_EQ(g_open.program, "c:\\jogos\\xadrez.exe");
@@ -287,7 +287,7 @@ TEST(OpenAddress, ProgramsRunFromTheCurrentFolder) {
 }
 
 TEST(OpenAddress, WithoutTheServiceTheUserIsTold) {
-  FormsRuntime f("");
+  FormsSession f("");
   open_address(f.rt, "http://exemplo.com");
   EXPECT_EQ(f.heard({"say"}).size(), 1u);
 }
@@ -297,7 +297,7 @@ TEST(SpeedChange, EscapeCancelsAndADigitRestartsAtThatSpeed) {
   const std::string ini = ::testing::TempDir() + "speed_change.ini";
   std::ofstream(ini) << "[TRADUTOR]\nVELOCIDADE=3\nDIRLETRAS=" CANTORIA_BINARY_DIR
                         "/voz/letras\nDIRDIFONES=" CANTORIA_BINARY_DIR "/voz/difones\nSAPI=Nao\n";
-  FormsRuntime f("{Ctrl+F4}{Esc}{Ctrl+F4}4{Enter}", testing::Typist::Quick, ini);
+  FormsSession f("{Ctrl+F4}{Esc}{Ctrl+F4}4{Enter}", testing::Typist::Quick, ini);
   std::string text;
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.count("message _VELOC"), 2);

@@ -12,11 +12,11 @@
 namespace cantoria {
 namespace {
 
-using testing::FormsRuntime;
+using testing::FormsSession;
 
 // A small screen: a title, a line with two colours and a separator, a ruled
 // line and a word on row 20.
-void fill_screen(Runtime& rt) {
+void fill_screen(FormsRuntime& rt) {
   console_goto(rt, 1, 1);
   console_write(rt, "Lista de PCB");
   console_goto(rt, 1, 2);
@@ -72,7 +72,7 @@ class ReviewTable : public ::testing::TestWithParam<ReviewCase> {};
 
 TEST_P(ReviewTable, ReadsTheScreen) {
   const ReviewCase& c = GetParam();
-  FormsRuntime f(c.keys, Typist::Patient);
+  FormsSession f(c.keys, Typist::Patient);
   fill_screen(f.rt);
   review_screen(f.rt);
   const auto heard = f.heard({"say", "char", "click"});
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReviewTable, ::testing::ValuesIn(kReviewCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Review, MovesPastTheEdgesBeep) {
-  FormsRuntime f("{PgUp}{Up}{Left}{PgDn}{Down}{Ctrl+k}{Esc}", Typist::Patient);
+  FormsSession f("{PgUp}{Up}{Left}{PgDn}{Down}{Ctrl+k}{Esc}", Typist::Patient);
   review_screen(f.rt);
   // Entry, Up above row 1, Left at column 1 (twice: the move and the
   // clamp), Down below row 25, then the two of the exit.
@@ -93,7 +93,7 @@ TEST(Review, MovesPastTheEdgesBeep) {
 }
 
 TEST(Review, EntryAndExitBeepAndCursorReturns) {
-  FormsRuntime f("{PgDn}{End}{Esc}");
+  FormsSession f("{PgDn}{End}{Esc}");
   fill_screen(f.rt);
   f.rt.transcript.lines.clear();
   const std::string before = review_screen_copy(f.rt);
@@ -105,7 +105,7 @@ TEST(Review, EntryAndExitBeepAndCursorReturns) {
 }
 
 TEST(Review, SearchFindsAndFindsAgain) {
-  FormsRuntime f("{PgUp}{F5}achado{Enter}{Ctrl+k}{Ctrl+F5}{Ctrl+k}{Ctrl+F5}{Ctrl+k}{Esc}", Typist::Patient);
+  FormsSession f("{PgUp}{F5}achado{Enter}{Ctrl+k}{Ctrl+F5}{Ctrl+k}{Ctrl+F5}{Ctrl+k}{Esc}", Typist::Patient);
   fill_screen(f.rt);
   review_screen(f.rt);
   const auto heard = f.heard({"say", "warning"});
@@ -118,7 +118,7 @@ TEST(Review, SearchFindsAndFindsAgain) {
 }
 
 TEST(Review, SearchEntryBackspaceAndEscape) {
-  FormsRuntime f("{F5}ab{Bksp}{Esc}{Esc}", Typist::Patient);
+  FormsSession f("{F5}ab{Bksp}{Esc}{Esc}", Typist::Patient);
   review_screen(f.rt);
   EXPECT_EQ(f.heard({"char", "message"}),
             (std::vector<std::string>{"char a", "char b", "message _DEL", "char b"}));
@@ -126,7 +126,7 @@ TEST(Review, SearchEntryBackspaceAndEscape) {
 }
 
 TEST(Review, BadPositionDigitLeavesTheCursor) {
-  FormsRuntime f("{PgUp}{F6}1x{Ctrl+k}{Esc}", Typist::Patient);
+  FormsSession f("{PgUp}{F6}1x{Ctrl+k}{Esc}", Typist::Patient);
   review_screen(f.rt);
   EXPECT_EQ(f.heard({"say"}).back(), "say 1 1");
   EXPECT_EQ(f.count("warning"), 1 + 2 + 2);
@@ -158,7 +158,7 @@ class CommandTable : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandTable, TwoLetterReading) {
   const CommandCase& c = GetParam();
-  FormsRuntime f(std::string(c.keys) + "{Ctrl+k}{Esc}", Typist::Patient);
+  FormsSession f(std::string(c.keys) + "{Ctrl+k}{Esc}", Typist::Patient);
   fill_screen(f.rt);
   console_goto(f.rt, c.column, 2);
   f.rt.transcript.lines.clear();
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandTable, ::testing::ValuesIn(kCommandCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Review, FTReadsToTheEndOfTheScreenAndStaysThere) {
-  FormsRuntime f("ft{Ctrl+k}{Esc}", Typist::Patient);
+  FormsSession f("ft{Ctrl+k}{Esc}", Typist::Patient);
   fill_screen(f.rt);
   console_goto(f.rt, 1, 19);
   review_screen(f.rt);
@@ -191,14 +191,14 @@ TEST(Review, FTReadsToTheEndOfTheScreenAndStaysThere) {
 }
 
 TEST(Review, RegionEndingBeforeItsStartBeeps) {
-  FormsRuntime f("il{Esc}", Typist::Patient);
+  FormsSession f("il{Esc}", Typist::Patient);
   console_goto(f.rt, 1, 5);
   review_screen(f.rt);
   EXPECT_EQ(f.count("warning"), 1 + 1 + 2);
 }
 
 TEST(Review, UnknownCommandGivesTheErrorSignal) {
-  FormsRuntime f("xq{Esc}", Typist::Patient);
+  FormsSession f("xq{Esc}", Typist::Patient);
   review_screen(f.rt);
   // Entry beep, then beep, click, beep.
   const auto heard = f.heard({"warning", "click"});
@@ -208,7 +208,7 @@ TEST(Review, UnknownCommandGivesTheErrorSignal) {
 }
 
 TEST(Review, ControlCCopiesTwentyFiveLinesOfEighty) {
-  FormsRuntime f("{Ctrl+c}{Esc}");
+  FormsSession f("{Ctrl+c}{Esc}");
   fill_screen(f.rt);
   review_screen(f.rt);
   const std::string copied = clipboard_get_text(f.rt, 4096);
@@ -218,7 +218,7 @@ TEST(Review, ControlCCopiesTwentyFiveLinesOfEighty) {
 }
 
 TEST(Review, KeyStopsReadingAndIsHandled) {
-  FormsRuntime f("tt{Ctrl+k}{Esc}");
+  FormsSession f("tt{Ctrl+k}{Esc}");
   fill_screen(f.rt);
   f.rt.transcript.lines.clear();
   review_screen(f.rt);

@@ -10,7 +10,7 @@
 namespace cantoria {
 namespace {
 
-using testing::FormsRuntime;
+using testing::FormsSession;
 
 struct ViewCase {
   const char* name;
@@ -52,14 +52,14 @@ INSTANTIATE_TEST_SUITE_P(Positions, ViewTable, ::testing::ValuesIn(kViewCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Magnifier, OffDrawsNothing) {
-  FormsRuntime f("ab{Enter}");
+  FormsSession f("ab{Enter}");
   std::string text;
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.window->band_calls(), 0);
 }
 
 TEST(Magnifier, BandUsesItsOwnColoursThroughTheColourTable) {
-  FormsRuntime f("");
+  FormsSession f("");
   f.rt.console.colour_table[14] = 1;  // TABCORES may send code 14 to blue
   magnifier_startup(f.rt, 4, 14, 6, 3);
   magnifier_draw(f.rt, "casa", 3);
@@ -79,7 +79,7 @@ TEST(Magnifier, BandUsesItsOwnColoursThroughTheColourTable) {
 // The line input shows the field with the last typed character picked out
 // and takes the band away when the input ends.
 TEST(Magnifier, LineInputDrawsTheFieldAndErasesAtTheEnd) {
-  FormsRuntime f("abc{Enter}");
+  FormsSession f("abc{Enter}");
   magnifier_startup(f.rt, 2, 14, 6, 3);
   int draws_before = f.window->band_calls();
   std::string text;
@@ -89,7 +89,7 @@ TEST(Magnifier, LineInputDrawsTheFieldAndErasesAtTheEnd) {
 }
 
 TEST(Magnifier, FactorOutOfRangeIsKeptInRange) {
-  FormsRuntime f("");
+  FormsSession f("");
   magnifier_startup(f.rt, 25, 14, 6, 3);
   EXPECT_EQ(f.rt.forms.magnifier.zoom, 10);
   magnifier_startup(f.rt, -1, 14, 6, 3);

@@ -9,9 +9,9 @@
 namespace cantoria {
 namespace {
 
-using testing::FormsRuntime;
+using testing::FormsSession;
 
-void make_menu(Runtime& rt, int items, int top = 2, int bottom = 4) {
+void make_menu(FormsRuntime& rt, int items, int top = 2, int bottom = 4) {
   menu_create(rt, 1, top, 20, bottom);
   for (int i = 1; i <= items; ++i) menu_add(rt, "item " + std::to_string(i));
 }
@@ -47,7 +47,7 @@ class MenuRunTable : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(MenuRunTable, Chooses) {
   const RunCase& c = GetParam();
-  FormsRuntime f(c.keys);
+  FormsSession f(c.keys);
   make_menu(f.rt, c.items);
   const MenuChoice choice = menu_run(f.rt, c.start, true);
   EXPECT_EQ(choice.number, c.number);
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuRunTable, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MenuForm, SpeaksEachItemReachedAndMarksWithABeep) {
-  FormsRuntime f("{Down} {Down}{Up}{Enter}");
+  FormsSession f("{Down} {Down}{Up}{Enter}");
   make_menu(f.rt, 3);
   menu_run(f.rt, 1, true);
   EXPECT_EQ(f.heard({"say", "warning"}),
@@ -70,14 +70,14 @@ TEST(MenuForm, SpeaksEachItemReachedAndMarksWithABeep) {
 }
 
 TEST(MenuForm, SpeakFlagOffSilencesOnlyTheFirstPass) {
-  FormsRuntime f("{Down}{Enter}");
+  FormsSession f("{Down}{Enter}");
   make_menu(f.rt, 3);
   menu_run(f.rt, 1, false);
   EXPECT_EQ(f.heard({"say"}), std::vector<std::string>{"say item 2"});
 }
 
 TEST(MenuForm, MarkKeys) {
-  FormsRuntime f(" {Down}+{Down}+-*/{Up}{Up}*{Down}/ {Enter}");
+  FormsSession f(" {Down}+{Down}+-*/{Up}{Up}*{Down}/ {Enter}");
   make_menu(f.rt, 3);
   menu_run(f.rt, 1, false);
   int mark = -1;
@@ -93,7 +93,7 @@ TEST(MenuForm, MarkKeys) {
 }
 
 TEST(MenuForm, DrawsCurrentYellowMarkedGreenAndRestoresTheAttribute) {
-  FormsRuntime f("{Down}{Down} {Down}{Enter}");
+  FormsSession f("{Down}{Down} {Down}{Enter}");
   console_set_attribute(f.rt, 0x17);
   make_menu(f.rt, 4);
   menu_run(f.rt, 1, false);
@@ -108,7 +108,7 @@ TEST(MenuForm, DrawsCurrentYellowMarkedGreenAndRestoresTheAttribute) {
 }
 
 TEST(MenuForm, LongListScrollsToKeepCurrentVisible) {
-  FormsRuntime f("{PgDn}{PgDn}{Up}{Enter}");
+  FormsSession f("{PgDn}{PgDn}{Up}{Enter}");
   make_menu(f.rt, 50);
   const MenuChoice choice = menu_run(f.rt, 1, false);
   EXPECT_EQ(choice.number, 20);
@@ -118,7 +118,7 @@ TEST(MenuForm, LongListScrollsToKeepCurrentVisible) {
 }
 
 TEST(MenuForm, ControlCharactersInItemsDoNotShiftTheRow) {
-  FormsRuntime f("{Enter}");
+  FormsSession f("{Enter}");
   menu_create(f.rt, 1, 1, 10, 1);
   menu_add(f.rt, "a\tb");
   menu_run(f.rt, 1, false);
@@ -127,7 +127,7 @@ TEST(MenuForm, ControlCharactersInItemsDoNotShiftTheRow) {
 
 TEST(MenuForm, ControlAltF9RunsTheReviewAndContinues) {
   // Leaving the review beeps twice, which discards a key typed meanwhile.
-  FormsRuntime f("{Press:Ctrl+Alt+F9}{Esc}{Enter}{Enter}");
+  FormsSession f("{Press:Ctrl+Alt+F9}{Esc}{Enter}{Enter}");
   make_menu(f.rt, 3);
   const MenuChoice choice = menu_run(f.rt, 1, false);
   EXPECT_EQ(choice.number, 1);
@@ -136,7 +136,7 @@ TEST(MenuForm, ControlAltF9RunsTheReviewAndContinues) {
 }
 
 TEST(MenuForm, ClearAreaAndCapacity) {
-  FormsRuntime f("");
+  FormsSession f("");
   make_menu(f.rt, 2);
   console_goto(f.rt, 1, 2);
   console_write(f.rt, "lixo");
@@ -153,7 +153,7 @@ TEST(MenuForm, ClearAreaAndCapacity) {
 }
 
 TEST(MenuForm, AreaIsKeptInsideTheGrid) {
-  FormsRuntime f("{Enter}");
+  FormsSession f("{Enter}");
   menu_create(f.rt, 70, 24, 200, 2);
   menu_add(f.rt, "um texto comprido demais");
   menu_run(f.rt, 1, false);

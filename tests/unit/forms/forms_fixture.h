@@ -16,7 +16,7 @@
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
-#include "runtime/runtime.h"
+#include "forms/forms_runtime.h"
 
 namespace cantoria::testing {
 
@@ -48,11 +48,11 @@ class FormsWindow : public platform::HeadlessWindow {
 
 enum class Typist { Quick, Patient };
 
-class FormsRuntime {
+class FormsSession {
  public:
-  explicit FormsRuntime(std::string_view keys, Typist typist = Typist::Quick,
+  explicit FormsSession(std::string_view keys, Typist typist = Typist::Quick,
                         std::string_view config_file = {})
-      : holder(std::make_unique<Runtime>(make_platform(keys, typist))), rt(*holder) {
+      : holder(std::make_unique<FormsRuntime>(make_platform(keys, typist))), rt(*holder) {
     rt.config.file_override = config_file;
     console_module_start(rt);
     ensure_console_window(rt);
@@ -77,8 +77,8 @@ class FormsRuntime {
   }
 
   FormsWindow* window = nullptr;
-  std::unique_ptr<Runtime> holder;
-  Runtime& rt;
+  std::unique_ptr<FormsRuntime> holder;
+  FormsRuntime& rt;
 
  private:
   std::unique_ptr<platform::Platform> make_platform(std::string_view keys, Typist typist) {

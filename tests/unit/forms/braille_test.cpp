@@ -11,7 +11,7 @@
 namespace cantoria {
 namespace {
 
-using testing::FormsRuntime;
+using testing::FormsSession;
 using testing::Typist;
 
 // The patient typist types each key only when the program blocks for one, so
@@ -56,7 +56,7 @@ TEST_P(ChordTable, Types) {
   const ChordCase& c = GetParam();
   std::string keys;
   for (const std::string& ch : c.chords) keys += chord(ch);
-  FormsRuntime f(keys, Typist::Patient);
+  FormsSession f(keys, Typist::Patient);
   set_braille_mode(f.rt, c.mode);
   std::string typed;
   while (typed.size() < c.typed.size()) typed += static_cast<char>(console_read_key(f.rt));
@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(Chords, ChordTable, ::testing::ValuesIn(kChordCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Braille, NonBrailleLetterReleasedAloneTypesASpace) {
-  FormsRuntime f("{Press:g}{Release:g}{Enter}", Typist::Patient);
+  FormsSession f("{Press:g}{Release:g}{Enter}", Typist::Patient);
   set_braille_mode(f.rt, 1);
   EXPECT_EQ(console_read_key(f.rt), ' ');
   EXPECT_EQ(console_read_key(f.rt), 13);  // other keys still type as usual
 }
 
 TEST(Braille, ControlLettersAndOtherKeysPassThrough) {
-  FormsRuntime f("{Ctrl+f}{Left}x", Typist::Patient);
+  FormsSession f("{Ctrl+f}{Left}x", Typist::Patient);
   set_braille_mode(f.rt, 1);
   EXPECT_EQ(console_read_key(f.rt), 6);
   EXPECT_EQ(console_read_key(f.rt), 0);
@@ -85,7 +85,7 @@ TEST(Braille, ControlLettersAndOtherKeysPassThrough) {
 }
 
 TEST(Braille, OtherKeyClearsPrefixes) {
-  FormsRuntime f(chord("sjkl") + "{Left}" + chord("f"), Typist::Patient);
+  FormsSession f(chord("sjkl") + "{Left}" + chord("f"), Typist::Patient);
   set_braille_mode(f.rt, 2);
   console_read_key(f.rt);
   console_read_key(f.rt);
@@ -93,7 +93,7 @@ TEST(Braille, OtherKeyClearsPrefixes) {
 }
 
 TEST(Braille, ModeSignals) {
-  FormsRuntime f("");
+  FormsSession f("");
   set_braille_mode(f.rt, 0);  // already off: silent
   set_braille_mode(f.rt, 1);
   set_braille_mode(f.rt, 2);
@@ -107,7 +107,7 @@ TEST(Braille, ModeSignals) {
 }
 
 TEST(Braille, WithoutKeyUpEventsTheModeStaysOff) {
-  FormsRuntime f("");
+  FormsSession f("");
   f.rt.platform->caps.key_up = false;
   set_braille_mode(f.rt, 1);
   EXPECT_EQ(braille_mode(f.rt), 0);
@@ -116,7 +116,7 @@ TEST(Braille, WithoutKeyUpEventsTheModeStaysOff) {
 }
 
 TEST(Braille, ControlAltF11CyclesAndF12TurnsOff) {
-  FormsRuntime f("{Ctrl+Alt+F11}{Ctrl+Alt+F11}{Ctrl+Alt+F11}{Ctrl+Alt+F12}{Enter}", Typist::Patient);
+  FormsSession f("{Ctrl+Alt+F11}{Ctrl+Alt+F11}{Ctrl+Alt+F11}{Ctrl+Alt+F12}{Enter}", Typist::Patient);
   EXPECT_EQ(console_read_key(f.rt), 13);
   EXPECT_EQ(f.heard({"signal"}),
             (std::vector<std::string>{"signal 800", "signal 1600", "signal 800", "signal 400", "signal 800",

@@ -9,7 +9,7 @@
 
 #include "../test_runtime.h"
 #include "brisa/pipeline.h"
-#include "runtime/runtime.h"
+#include "speech/speech_runtime.h"
 
 namespace cantoria {
 namespace {
@@ -27,7 +27,7 @@ TEST(BrisaTuning, FactorsFromSpeedAndPitch) {
 }
 
 TEST(BrisaSettings, PathsFromTheConfiguration) {
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<SpeechRuntime>();
   testing::use_test_config(*rt, "[BRISATTS]\nDIR=/opt/voz\nBASE=meu\nMBROLA_DB=br3\n");
   read_brisa_settings(*rt);
   EXPECT_EQ(rt->server.brisa.database, "br3");
@@ -41,7 +41,7 @@ TEST(BrisaSettings, PathsFromTheConfiguration) {
   read_brisa_settings(*rt);
   EXPECT_EQ(rt->server.brisa.rules, "/opt/voz\\meu.nrl");
 
-  auto fresh = testing::make_test_runtime();
+  auto fresh = testing::make_layer_runtime<SpeechRuntime>();
   read_brisa_settings(*fresh);
   EXPECT_EQ(fresh->server.brisa.database, "br4");
   EXPECT_EQ(fresh->server.brisa.rules, "\\falaro\\brisatts\\portug.nrl");
@@ -49,7 +49,7 @@ TEST(BrisaSettings, PathsFromTheConfiguration) {
 }
 
 TEST(SpeechServer, ExternalTypesFailToStartForNow) {
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<SpeechRuntime>();
   for (int type : {4, 5, 54, 0, 1, 99}) {
     EXPECT_FALSE(start_speech_server(*rt, 1, 0, 0, "", type)) << type;
     EXPECT_EQ(rt->server.type, type);
@@ -62,7 +62,7 @@ TEST(SpeechServer, ExternalTypesFailToStartForNow) {
 
 TEST(SpeechServer, BuiltInSynthesiserSpeaksThroughTheWavPlayer) {
   if (::access("/usr/share/mbrola/br4/br4", R_OK) != 0) GTEST_SKIP() << "the br4 voice is not installed";
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<SpeechRuntime>();
   testing::use_test_config(*rt, std::string("[BRISATTS]\nDIR=") + CANTORIA_BINARY_DIR + "/brisa\n");
   ASSERT_TRUE(start_speech_server(*rt, 0, 3, 11, "", kBuiltInServer));
   EXPECT_NEAR(rt->brisa.duration_factor, 0.6, 1e-9);
@@ -77,7 +77,7 @@ TEST(SpeechServer, BuiltInSynthesiserSpeaksThroughTheWavPlayer) {
 }
 
 TEST(SpeechServer, BuiltInStartFailsWithoutItsData) {
-  auto rt = testing::make_test_runtime();
+  auto rt = testing::make_layer_runtime<SpeechRuntime>();
   testing::use_test_config(*rt, "[BRISATTS]\nDIR=/nonexistent/folder\n");
   EXPECT_FALSE(start_speech_server(*rt, 0, 0, 0, "", kBuiltInServer));
   EXPECT_NEAR(rt->brisa.duration_factor, 0.8, 1e-9);  // the factors are set whatever the start gave
