@@ -31,26 +31,3 @@ function(cantoria_finish_modules)
     target_link_libraries(cantoria_core INTERFACE $<TARGET_PROPERTY:${m},INTERFACE_LINK_LIBRARIES>)
   endforeach()
 endfunction()
-
-# A test program per source file, so one unfinished file never blocks the others.
-function(cantoria_unit_tests folder)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
-  foreach(src ${tests})
-    get_filename_component(stem ${src} NAME_WE)
-    string(REPLACE "/" "_" tag ${folder})
-    set(target ${tag}_${stem})
-    add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE cantoria_core GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${target} PRIVATE
-      CANTORIA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CANTORIA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    add_test(NAME ${tag}.${stem} COMMAND ${target})
-    set_tests_properties(${tag}.${stem} PROPERTIES TIMEOUT 120 LABELS unit
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    # The SDL window tests load fontconfig and SDL's video drivers, whose
-    # caches live until exit; leak reports there are about those libraries,
-    # so leak checking (not the other checks) is off for them.
-    if(CANTORIA_SANITIZE AND stem MATCHES "^sdl_")
-      set_tests_properties(${tag}.${stem} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
-    endif()
-  endforeach()
-endfunction()
