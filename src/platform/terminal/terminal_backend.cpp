@@ -421,8 +421,10 @@ bool create_terminal_platform_on(Platform& p, int in_fd, int out_fd, std::string
   p.caps.video = false;
   p.caps.magnifier_band = false;
   auto window = std::make_unique<TerminalWindow>(p.events, in_fd, out_fd, pipe_fds[0], pipe_fds[1]);
+#ifdef CANTORIA_HAVE_SDL
   std::string audio_error;
   p.audio = create_sdl_audio(p.events, *window, audio_error);  // null: no sound
+#endif
   p.window = std::move(window);
   return true;
 }
