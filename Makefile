@@ -7,6 +7,8 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 15
+ASAN_CC ?= clang
+ASAN_CXX ?= clang++
 CMAKE_FLAGS ?=
 ifdef CI
 CMAKE_FLAGS += -DCANTORIA_WERROR=ON
@@ -31,9 +33,13 @@ test: test-unit test-asan
 test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The unit and golden tests again, built with AddressSanitizer and UBSan.
+# The unit and golden tests again, built with AddressSanitizer and UBSan and
+# by clang, so every run also compiles the program with a second compiler.
+# The compilers go in the cache, not the environment, so a folder first
+# configured with another compiler is switched rather than silently kept.
 test-asan: bootstrap
-	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCANTORIA_SANITIZE=ON -DCANTORIA_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_C_COMPILER=$(ASAN_CC) -DCMAKE_CXX_COMPILER=$(ASAN_CXX) \
+	  -DCANTORIA_SANITIZE=ON -DCANTORIA_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -L 'unit|golden|fuzz'

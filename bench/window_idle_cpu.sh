@@ -3,24 +3,28 @@
 # user and system time from /proc over ten seconds, on a virtual X server.
 set -u
 build=$1
+# Only a build with the window backend has a window to measure.
+if ! grep -q '^CANTORIA_WITH_SDL:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "window_idle_cpu: build sem a janela SDL, medida não feita"
+  exit 0
+fi
+if [ -z "${WITH_XVFB_DISPLAY:-}" ]; then
+  bash "$(dirname "$0")/../scripts/with_xvfb" bash "$0" "$@"
+  status=$?
+  [ $status = 77 ] && { echo "window_idle_cpu: o Xvfb não iniciou, medida não feita"; exit 0; }
+  exit $status
+fi
+
 runner="$(cd "$build" && pwd)/cantoria"
 seconds=${IDLE_SECONDS:-10}
 work=$(mktemp -d)
-xvfb_pid=
 runner_pid=
 cleanup() {
   [ -n "$runner_pid" ] && kill "$runner_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "window_idle_cpu: sem Xvfb, medida não feita"; exit 0; }
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "window_idle_cpu: o Xvfb não iniciou"; exit 0; }
-export DISPLAY=":$(head -n1 "$work/display")" HOME="$work" XDG_CONFIG_HOME="$work/.config"
+export HOME="$work" XDG_CONFIG_HOME="$work/.config"
 
 printf 'escreve "Esperando uma tecla"\nle $x\n' >"$work/idle.cnt"
 (cd "$work" && exec "$runner" idle.cnt >/dev/null 2>&1) &

@@ -4,21 +4,25 @@
 # walked with the arrows and left with F1. Checks the screen dump and the
 # transcript and keeps a screenshot in the artefacts folder.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
+command -v xdotool >/dev/null || { echo "SKIP: xdotool não está instalado"; exit 77; }
+# An X server of our own (exit 77, a skip, when it cannot start).
+if [ -z "${WITH_XVFB_DISPLAY:-}" ]; then
+  exec bash "$here/../../scripts/with_xvfb" bash "$0" "$@"
+fi
+
 runner=$1
 script=$2
 artefacts=$3
 mkdir -p "$artefacts"
 work=$(mktemp -d)
-xvfb_pid=
 runner_pid=
 cleanup() {
   [ -n "$runner_pid" ] && kill "$runner_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-skip() { echo "SKIP: $*"; exit 77; }
 fail() {
   echo "FALHOU: $*"
   for f in stderr screen transcript; do
@@ -27,20 +31,6 @@ fail() {
   exit 1
 }
 
-command -v Xvfb >/dev/null || skip "Xvfb não está instalado"
-command -v xdotool >/dev/null || skip "xdotool não está instalado"
-
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || skip "o Xvfb não iniciou ($(head -c 200 "$work/xvfb.log"))"
-export DISPLAY=":$(head -n1 "$work/display")"
-
 # A private home, so the user's own Sonara.ini never leaks into the test.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
@@ -48,7 +38,7 @@ unset SDL_VIDEODRIVER
 
 # The accented letter gets a key of its own (see bind_keysyms.py).
 accent_bound=0
-python3 "$(dirname "$0")/bind_keysyms.py" e1 c1 2>/dev/null && accent_bound=1
+python3 "$here/bind_keysyms.py" e1 c1 2>/dev/null && accent_bound=1
 
 cd "$work"
 "$runner" --screen "$work/screen" --transcript "$work/transcript" "$script" >"$work/stdout" 2>"$work/stderr" &

@@ -12,7 +12,7 @@
 namespace cantoria {
 namespace {
 
-using testing::make_test_runtime;
+using testing::make_layer_runtime;
 
 std::string row_text(const ConsoleRuntime& rt, int row) {
   std::string text;

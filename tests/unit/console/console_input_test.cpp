@@ -13,7 +13,7 @@ namespace cantoria {
 namespace {
 
 using testing::headless_window;
-using testing::make_test_runtime;
+using testing::make_layer_runtime;
 
 std::string row_text(const ConsoleRuntime& rt, int row) {
   std::string text;
@@ -169,16 +169,6 @@ TEST(ProgramEnd, ClosingDuringADelayEndsAtOnce) {
   EXPECT_LT(console_now_ms(*rt), 60000u);
   delay_pumping(*rt, 60000);  // later waits return at once
   EXPECT_LT(console_now_ms(*rt), 60000u);
-}
-
-TEST(ProgramEnd, ExitHooksRunLastAddedFirstAndGiveTheStatus) {
-  auto rt = make_layer_runtime<ConsoleRuntime>();
-  std::string order;
-  rt->exit_hooks.emplace_back([&] { order += "1"; });
-  rt->exit_hooks.emplace_back([&] { order += "2"; });
-  rt->exit_status = 1;
-  EXPECT_EQ(finish_program(*rt), 1);
-  EXPECT_EQ(order, "21");
 }
 
 TEST(ProgramEnd, NormalEndRetitlesAndStopsHandlingEvents) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "../test_runtime.h"
-#include "forms/braille.h"
 #include "console/console.h"
 #include "platform/headless/key_notation.h"
 
@@ -153,10 +152,23 @@ TEST(KeyTranslation, ControlBreakEndsTheProgramWhileTheBreakCheckIsOn) {
   EXPECT_EQ(console_read_key(*rt), kQuitKey);  // the x went with the program
 }
 
+// Braille typing lives with the forms; the key translation reaches it
+// through ConsoleRuntime::braille. A stand-in in mode 1 that takes no key.
+class BrailleStandIn : public BrailleInput {
+ public:
+  int mode() const override { return mode_; }
+  void set_mode(int mode) override { modes.push_back(mode_ = mode); }
+  bool key_event(const platform::Event&) override { return false; }
+  std::vector<int> modes;
+
+ private:
+  int mode_ = 1;
+};
+
 TEST(KeyTranslation, BrailleModeLeavesLettersAndSpaceToTheChords) {
   auto rt = testing::make_layer_runtime<ConsoleRuntime>();
-  set_braille_mode(*rt, 1);
-  if (braille_mode(*rt) == 0) GTEST_SKIP() << "braille typing not available in this build";
+  BrailleStandIn braille;
+  rt->braille = &braille;
   // Characters of letters and the space bar are not typed directly; with
   // Control held a letter key is no braille key.
   type(*rt, "{Ctrl+a}1{F2}");
@@ -167,6 +179,10 @@ TEST(KeyTranslation, BrailleModeLeavesLettersAndSpaceToTheChords) {
     c.ch = ch;
     console_dispatch_event(*rt, c);
   }
+  EXPECT_EQ(drain(*rt), Bytes{});
+  // Control+Alt+F11 steps the mode, Control+Alt+F12 ends it.
+  type(*rt, "{Ctrl+Alt+F11}{Ctrl+Alt+F12}");
+  EXPECT_EQ(braille.modes, (std::vector<int>{2, 0}));
   EXPECT_EQ(drain(*rt), Bytes{});
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../test_runtime.h"
+#include "speech/speech_runtime.h"
 #include "platform/headless/headless_audio.h"
 #include "speech/translator.h"
 

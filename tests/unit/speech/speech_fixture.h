@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../test_runtime.h"
+#include "speech/speech_runtime.h"
 #include "platform/headless/headless_audio.h"
 #include "sound/wav_player.h"
 #include "speech/front_end.h"

@@ -10,13 +10,14 @@
 #include "../test_runtime.h"
 #include "console/console.h"
 #include "platform/headless/headless_audio.h"
+#include "sound/sound_runtime.h"
 #include "sound/wav_player.h"
 
 namespace cantoria {
 namespace {
 
 struct Sink {
-  std::unique_ptr<ConsoleRuntime> rt = testing::make_layer_runtime<ConsoleRuntime>();
+  std::unique_ptr<SoundRuntime> rt = testing::make_layer_runtime<SoundRuntime>();
   std::vector<uint32_t> done;
 
   Sink() {
