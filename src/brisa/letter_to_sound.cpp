@@ -8,6 +8,13 @@
 
 namespace cantoria::brisa {
 
+using text::byte_of;
+using text::is_consonant_letter;
+using text::is_rule_vowel;
+using text::lower_1252;
+using text::trim_blanks;
+using text::upper_1252;
+
 namespace {
 
 constexpr size_t kContextWidth = 5;

@@ -8,6 +8,13 @@
 
 namespace cantoria::brisa {
 
+using text::byte_of;
+using text::is_consonant_letter;
+using text::is_digit;
+using text::is_text_letter;
+using text::trim_blanks;
+using text::upper_1252;
+
 namespace {
 
 constexpr std::array<const char*, 10> kUnits = {"zero",  "um",   "dois", "três", "quatro",

@@ -10,6 +10,13 @@
 
 namespace cantoria::brisa {
 
+using text::byte_of;
+using text::is_digit;
+using text::is_text_letter;
+using text::to_lower_1252;
+using text::trim_blanks;
+using text::upper_1252;
+
 namespace {
 
 constexpr int kDefaultDurationMs = 100;

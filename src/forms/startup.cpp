@@ -9,6 +9,7 @@
 #include "speech/front_end.h"
 #include "speech/server_switch.h"
 #include "speech/translator.h"
+#include "text/folder_name.h"
 
 namespace cantoria {
 namespace {
@@ -16,13 +17,6 @@ namespace {
 constexpr int kDefaultSpeed = 3;
 constexpr int kNoServerType = 5;
 constexpr const char* kDefaultLettersDir = "c:\\falaro\\som\\letras";
-
-// An empty folder stays empty (the working directory): a lone "\" would
-// be the root of the file system.
-std::string with_backslash(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\') dir += '\\';
-  return dir;
-}
 
 // A colour code 0-15 of the low-vision section; anything else the default.
 int colour_setting(Runtime& rt, const char* key, int fallback) {
@@ -95,7 +89,7 @@ void library_startup(Runtime& rt, int speed, std::string_view message_dir) {
 
   std::string letters = read_config_value(rt, "TRADUTOR", "DIRLETRAS");
   if (letters.empty()) letters = kDefaultLettersDir;
-  speech_set_directories(rt, with_backslash(std::string(message_dir)), with_backslash(letters));
+  speech_set_directories(rt, text::with_backslash(std::string(message_dir)), text::with_backslash(letters));
 
   read_speed_settings(rt, speed);
   start_configured_server(rt);

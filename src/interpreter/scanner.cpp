@@ -6,29 +6,6 @@
 
 namespace cantoria {
 
-bool is_white(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && is_white(text[begin])) ++begin;
-  while (end > begin && is_white(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-char to_upper_char(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if ((u >= 'a' && u <= 'z') || u >= 224) return static_cast<char>(u - 32);
-  return c;
-}
-
-std::string to_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = to_upper_char(c);
-  return out;
-}
-
 namespace {
 
 int hex_digit(char c) {

@@ -10,41 +10,16 @@
 #include <cstdlib>
 
 #include "config/config.h"
+#include "text/cp1252.h"
 #include "text/encoding.h"
 
 namespace cantoria {
 namespace {
 
-// Upper case of a Windows-1252 byte for comparing file names: the letters
-// with a capital in the code page, accented ones included.
-unsigned char fold_case(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  switch (c) {
-    case 0x9A:
-      return 0x8A;  // š
-    case 0x9C:
-      return 0x8C;  // œ
-    case 0x9E:
-      return 0x8E;  // ž
-    case 0xFF:
-      return 0x9F;  // ÿ
-    default:
-      return c;
-  }
-}
-
-std::string fold(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = static_cast<char>(fold_case(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (fold_case(static_cast<unsigned char>(a[i])) != fold_case(static_cast<unsigned char>(b[i])))
-      return false;
+    if (text::to_upper_1252(a[i]) != text::to_upper_1252(b[i])) return false;
   return true;
 }
 
@@ -78,7 +53,7 @@ std::string find_ignoring_case(const std::string& dir, std::string_view componen
 
 std::string drive_root_from_config(void* context, char drive_letter) {
   auto& rt = *static_cast<Runtime*>(context);
-  const char letter[2] = {static_cast<char>(fold_case(static_cast<unsigned char>(drive_letter))), 0};
+  const char letter[2] = {text::to_upper_1252(drive_letter), 0};
   std::string root = read_config_value(rt, "CANTORIA", std::string("UNIDADE.") + letter);
   if (root.empty()) root = read_config_value(rt, "CANTORIA", "UNIDADE");
   return root.empty() ? std::string() : script_name_to_native(root);
@@ -184,8 +159,7 @@ bool match_name_pattern(std::string_view pattern, std::string_view name) {
       star = p++;
       star_n = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || fold_case(static_cast<unsigned char>(pattern[p])) ==
-                                         fold_case(static_cast<unsigned char>(name[n])))) {
+               (pattern[p] == '?' || text::to_upper_1252(pattern[p]) == text::to_upper_1252(name[n]))) {
       ++p, ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
@@ -226,7 +200,7 @@ std::vector<std::string> list_matching_entries(Runtime& rt, std::string_view win
   }
   ::closedir(d);
   std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-    const std::string fa = fold(a), fb = fold(b);
+    const std::string fa = text::upper_1252(a), fb = text::upper_1252(b);
     return fa != fb ? fa < fb : a < b;
   });
   return found;
