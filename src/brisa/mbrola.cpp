@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/literal.h"
+
 extern char** environ;
 
 namespace cantoria::mbrola {
@@ -88,7 +90,7 @@ void reap(State& s, bool kill_it) {
         set_error(s, kChildFailed, "mbrola terminou pelo sinal " + std::to_string(WTERMSIG(status)));
       } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         drain_messages(s);
-        set_error(s, kChildFailed, "mbrola terminou com o código " + std::to_string(WEXITSTATUS(status)));
+        set_error(s, kChildFailed, "mbrola terminou com o código "_cp + std::to_string(WEXITSTATUS(status)));
       }
     }
   }
@@ -154,7 +156,7 @@ bool ensure_child(State& s) {
   if (s.child.pid > 0 && !s.child.flushed) return true;
   if (s.child.pid > 0) reap(s, true);
   if (spawn_child(s)) return true;
-  set_error(s, kProgramMissing, "mbrola não pôde ser iniciado: " + s.program);
+  set_error(s, kProgramMissing, "mbrola não pôde ser iniciado: "_cp + s.program);
   return false;
 }
 
@@ -171,7 +173,7 @@ bool wait_on_child(State& s, bool want_write) {
   do r = ::poll(fds, static_cast<nfds_t>(n), s.timeout_ms);
   while (r < 0 && errno == EINTR);
   if (r == 0) {
-    set_error(s, kChildHung, "mbrola não respondeu");
+    set_error(s, kChildHung, "mbrola não respondeu"_cp);
     reap(s, true);
     return false;
   }
@@ -186,7 +188,7 @@ int init_MBR(State& s, const char* database_path) {
   s.last_error = kOk;
   s.last_error_text.clear();
   if (s.database.empty() || ::access(s.database.c_str(), R_OK) != 0) {
-    set_error(s, kDatabaseMissing, "voz do mbrola não encontrada: " + s.database);
+    set_error(s, kDatabaseMissing, "voz do mbrola não encontrada: "_cp + s.database);
     return -1;
   }
   // Speak a moment of silence to prove that the program and the voice work.
@@ -214,7 +216,7 @@ int init_rename_MBR(State& s, const char* database_path, const char*, const char
 
 int write_MBR(State& s, const char* lines) {
   if (!s.initialised) {
-    set_error(s, kNotInitialised, "mbrola não foi iniciado");
+    set_error(s, kNotInitialised, "mbrola não foi iniciado"_cp);
     return -1;
   }
   if (!ensure_child(s)) return -1;

@@ -17,6 +17,7 @@
 #include "speech/front_end.h"
 #include "speech/numbers.h"
 #include "text/cp1252.h"
+#include "text/literal.h"
 
 namespace cantoria {
 
@@ -566,7 +567,7 @@ void open_address(Runtime& rt, std::string_view text) {
   }
   wait_while_speaking(rt);
   if (!rt.line_input.shell_open) {
-    speak(rt, "Abrir endereços e arquivos não está disponível");
+    speak(rt, "Abrir endereços e arquivos não está disponível"_cp);
     return;
   }
   rt.line_input.shell_open(rt, program, parameter);

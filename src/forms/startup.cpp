@@ -10,6 +10,7 @@
 #include "speech/server_switch.h"
 #include "speech/translator.h"
 #include "text/folder_name.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -47,7 +48,7 @@ bool flag_setting(const std::string& value) {
 // with a failure status (set first, so it holds even without a keyboard).
 [[noreturn]] void end_after_voice_failure(Runtime& rt, int code) {
   rt.exit_status = 1;
-  console_write(rt, "Erro de inicialização: " + std::to_string(code) + "\r\n");
+  console_write(rt, "Erro de inicialização: "_cp + std::to_string(code) + "\r\n");
   console_write(rt, std::string("Banco de dados de voz: ") + kDiphoneVoiceName + "\r\n");
   release_diphone_voice(rt);
   console_read_line(rt);

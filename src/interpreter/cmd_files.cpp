@@ -15,6 +15,7 @@
 #include "platform/file_paths.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -231,7 +232,7 @@ bool cmd_dir(Runtime& rt, std::string_view args) {
     }
   }
   if (ok || tolerant) return true;
-  write_line_and_speak(rt, "Erro no processamento do diretório " + name);
+  write_line_and_speak(rt, "Erro no processamento do diretório "_cp + name);
   return false;
 }
 
@@ -250,7 +251,7 @@ bool cmd_busca(Runtime& rt, std::string_view args) {
     return true;
   }
   std::string result;
-  if (head == "PRÓXIMO" || head == "PROXIMO") {
+  if (head == "PRÓXIMO"_cp || head == "PROXIMO") {
     rest = trim(rest.substr(7));
     if (!rest.empty()) return false;
     result = next_search_entry(rt);

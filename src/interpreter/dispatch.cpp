@@ -7,6 +7,7 @@
 #include "interpreter/scanner.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -40,13 +41,13 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"LISTA", cmd_lista},
     {"FALAHORA", cmd_falahora},
     {"TITULO", cmd_titulo},
-    {"TÍTULO", cmd_titulo},
+    {"TÍTULO"_cp, cmd_titulo},
     {"DELETA", cmd_deleta},
     {"SUBSTITUI", cmd_substitui},
     {"TOCA", cmd_toca},
     {"FALA", cmd_fala},
     {"MCI", cmd_mci},
-    {"LÊ", cmd_le},
+    {"LÊ"_cp, cmd_le},
     {"LE", cmd_le},
     {"CHECA", cmd_checa},
     {"REMOVE", cmd_remove},
@@ -63,7 +64,7 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"DESVIA", cmd_desvia},
     {"SE", cmd_se},
     {"SENAO", cmd_senao},
-    {"SENÃO", cmd_senao},
+    {"SENÃO"_cp, cmd_senao},
     {"ENQUANTO", cmd_enquanto},
     {"REPETE", cmd_repete},
     {"FIM", cmd_fim},
@@ -107,7 +108,7 @@ const std::unordered_map<std::string_view, CommandHandler>& command_map() {
 
 // Block words cannot run inside a one-line SE or CMD: their pairing is by line.
 bool is_block_word(std::string_view word) {
-  return word == "REPETE" || word == "ENQUANTO" || word == "SENAO" || word == "SENÃO" || word == "FIM";
+  return word == "REPETE" || word == "ENQUANTO" || word == "SENAO" || word == "SENÃO"_cp || word == "FIM";
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ bool dispatch_command(Runtime& rt, std::string_view word, std::string_view args)
   const std::string upper = to_upper(word);
   const auto& map = command_map();
   if (const auto it = map.find(upper); it != map.end()) return it->second(rt, args);
-  write_line_and_speak(rt, "Comando inválido: " + upper);
+  write_line_and_speak(rt, "Comando inválido: "_cp + upper);
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include "interpreter/expression.h"
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 
@@ -72,7 +73,7 @@ bool named_variable_slot(Runtime& rt, std::string_view name, VarSlot& slot) {
   }
   if (static_cast<int>(vars.names.size()) >= kNamedVariables) {
     if (!rt.interp.scanning_markers)
-      write_line_and_speak(rt, "Limite de 101 nomes de variáveis excedido: $" + key);
+      write_line_and_speak(rt, "Limite de 101 nomes de variáveis excedido: $"_cp + key);
     return false;
   }
   slot = kLetterVariables + static_cast<int>(vars.names.size());

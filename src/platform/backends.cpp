@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "text/literal.h"
+
 namespace cantoria::platform {
 namespace {
 
@@ -68,12 +70,12 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options, std::str
         fill_defaults(*platform);
         return platform;
       }
-      if (reason.empty()) reason = "não pôde ser iniciada";
+      if (reason.empty()) reason = "não pôde ser iniciada"_cp;
     }
     if (!reasons.empty()) reasons += "; ";
     reasons += name + ": " + reason;
   }
-  error = reasons.empty() ? std::string("nenhuma interface disponível") : reasons;
+  error = reasons.empty() ? std::string("nenhuma interface disponível"_cp) : reasons;
   return nullptr;
 }
 

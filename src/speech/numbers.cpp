@@ -9,6 +9,7 @@
 #include "runtime/runtime.h"
 #include "speech/front_end.h"
 #include "sound/wav_player.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -29,8 +30,10 @@ struct GroupName {
   const char* plural;
 };
 // Trillions down to thousands; the units group has no name.
-constexpr std::array<GroupName, 4> kGroupNames = {
-    {{"trilhão ", "trilhões "}, {"bilhão ", "bilhões "}, {"milhão ", "milhões "}, {"mil ", "mil "}}};
+constexpr std::array<GroupName, 4> kGroupNames = {{{"trilhão "_cp, "trilhões "_cp},
+                                                   {"bilhão "_cp, "bilhões "_cp},
+                                                   {"milhão "_cp, "milhões "_cp},
+                                                   {"mil ", "mil "}}};
 
 std::string group_words(int h, int d, int u) {
   if (h == 0 && d == 0 && u == 0) return {};

@@ -90,12 +90,12 @@ int main(int argc, char** argv) {
   const std::string voice = argv[1];
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   if (!out) {
-    std::cerr << "dfnprobe: não foi possível criar " << argv[2] << "\n";
+    std::cerr << "dfnprobe: não foi possível criar " << argv[2] << "\n";  // utf8-literal
     return 1;
   }
   out << "; Diphones of the MBROLA voice " << voice << ", probed pair by pair.\n";
   if (access(voice.c_str(), R_OK) != 0) {
-    std::cerr << "dfnprobe: voz não encontrada: " << voice << " (lista vazia)\n";
+    std::cerr << "dfnprobe: voz não encontrada: " << voice << " (lista vazia)\n";  // utf8-literal
     return 0;
   }
   std::set<std::string> unknown;
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     std::string messages;
     int status = 0;
     if (!run_mbrola(voice, input, messages, status)) {
-      std::cerr << "dfnprobe: o programa mbrola não pôde ser executado (lista vazia)\n";
+      std::cerr << "dfnprobe: o programa mbrola não pôde ser executado (lista vazia)\n";  // utf8-literal
       return 0;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -5,6 +5,7 @@
 
 #include "platform/backends.h"
 #include "platform/sdl/sdl_window.h"
+#include "text/literal.h"
 
 namespace cantoria::platform {
 namespace {
@@ -51,7 +52,7 @@ bool create_sdl_platform(Platform& p, const PlatformOptions&, std::string& error
   // console can swallow it as it does on other systems.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("sem tela gráfica: ") + SDL_GetError();
+    error = std::string("sem tela gráfica: "_cp) + SDL_GetError();
     return false;
   }
   if (!TTF_WasInit() && TTF_Init() != 0) {

@@ -6,6 +6,7 @@
 
 #include "../test_runtime.h"
 #include "console/console.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -83,7 +84,7 @@ TEST(ConsoleGrid, ControlCharacters) {
 
 TEST(ConsoleGrid, HighBytesAreStoredAsTheyAre) {
   auto rt = make_test_runtime();
-  console_write(*rt, "ação\x80\xff");
+  console_write(*rt, "ação€ÿ"_cp);
   EXPECT_EQ(console_char_at(*rt, 2, 1), 0xE7);
   EXPECT_EQ(console_char_at(*rt, 5, 1), 0x80);
   EXPECT_EQ(console_char_at(*rt, 6, 1), 0xFF);

@@ -9,6 +9,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
 #include "runtime/runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(Flow, LabelsMatchUpperCasedFromColumnOne) {
 }
 
 TEST_F(Flow, JumpTargetForms) {
-  RunResult r = run({"seja $destino \"Lá\"", "desvia $destino", "seja x 1", "@LÁ", "seja y 1"});
+  RunResult r = run({"seja $destino \"Lá\""_cp, "desvia $destino", "seja x 1", "@LÁ"_cp, "seja y 1"});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(var('X'), "");
   EXPECT_EQ(var('Y'), "1");
@@ -71,7 +72,7 @@ TEST_F(Flow, RoutinesReturnAfterTheCall) {
   EXPECT_EQ(said(), "Retorno sem chamada");
   rt.transcript.lines.clear();
 
-  r = run({"chama @r", "termina", "@r", "retorna já"});
+  r = run({"chama @r", "termina", "@r", "retorna já"_cp});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 4);
   EXPECT_EQ(said(), "");
@@ -100,12 +101,12 @@ TEST_F(Flow, ConditionalBlocks) {
     const char* said;
   };
   const Case cases[] = {
-      {{"se 1 = 1", "fala \"a\"", "senão", "fala \"b\"", "fim se", "fala \"c\""}, "a|c"},
+      {{"se 1 = 1", "fala \"a\"", "senão"_cp, "fala \"b\"", "fim se", "fala \"c\""}, "a|c"},
       {{"se 1 = 2", "fala \"a\"", "SENAO", "fala \"b\"", "fim se", "fala \"c\""}, "b|c"},
       // A false block skips a nested block and continues after its own FIM SE.
       {{"se 1 = 2", "se 1 = 1", "fala \"a\"", "fim se", "fala \"b\"", "fim  SE", "fala \"c\""}, "c"},
       // The nested SENÃO is no else part of the outer block.
-      {{"se 1 = 2", "se 2 = 2", "fala \"a\"", "senão", "fala \"b\"", "fim se", "senão", "fala \"c\"",
+      {{"se 1 = 2", "se 2 = 2", "fala \"a\"", "senão"_cp, "fala \"b\"", "fim se", "senão"_cp, "fala \"c\"",
         "fim se"},
        "c"},
       // A one-line SE inside a false block is not nested.
@@ -115,7 +116,7 @@ TEST_F(Flow, ConditionalBlocks) {
       // A block never closed ends the run normally.
       {{"se 1 = 2", "fala \"a\""}, ""},
       // One-line form: runs the rest only when the condition holds.
-      {{"se 1 = 1 fala \"a\"", "se 1 = 2 fala \"b\"", "se não 1 = 2 fala \"c\""}, "a|c"},
+      {{"se 1 = 1 fala \"a\"", "se 1 = 2 fala \"b\"", "se não 1 = 2 fala \"c\""_cp}, "a|c"},
   };
   for (const Case& c : cases) {
     rt.transcript.lines.clear();
@@ -149,7 +150,7 @@ TEST_F(Flow, OneLineConditionFailuresAndStops) {
   r = run({"se 1 = 1 seja x (1/0)"});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 1);
-  EXPECT_EQ(said(), "Divisão por zero");
+  EXPECT_EQ(said(), "Divisão por zero"_cp);
 }
 
 TEST_F(Flow, WhileLoops) {
