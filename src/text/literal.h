@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "text/encoding.h"
 
@@ -44,10 +45,40 @@ struct Cp1252Text {
   }
 };
 
+#if defined(__clang__) && __clang_major__ < 16
+// Clang before 16 crashes when it prints a call of a literal operator
+// template whose argument is of class type (it takes the argument for a
+// character pack), and it prints one in the notes of any constant evaluation
+// that fails, such as a std::string in an initializer list. For it the
+// literal reaches the conversion as a character pack, a GNU extension it
+// supports; the bytes and the errors are the same.
+template <char... utf8>
+inline constexpr char utf8_text[sizeof...(utf8) + 1] = {utf8..., '\0'};
+template <char... utf8>
+inline constexpr Cp1252Text<sizeof...(utf8) + 1> converted{utf8_text<utf8...>};
+#define CANTORIA_CP1252_CHARACTER_PACK 1
+#endif
+
 }  // namespace literal_detail
 
 inline namespace literals {
 
+#ifdef CANTORIA_CP1252_CHARACTER_PACK
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+template <typename Char, Char... utf8>
+constexpr const char* operator""_cp() {
+  static_assert(std::is_same_v<Char, char>, "_cp takes narrow literals");
+  return literal_detail::converted<utf8...>.bytes;
+}
+
+template <typename Char, Char... utf8>
+constexpr std::string_view operator""_cpv() {
+  static_assert(std::is_same_v<Char, char>, "_cpv takes narrow literals");
+  return std::string_view(literal_detail::converted<utf8...>.bytes, literal_detail::converted<utf8...>.size);
+}
+#pragma clang diagnostic pop
+#else
 template <literal_detail::Cp1252Text text>
 consteval const char* operator""_cp() {
   return text.bytes;
@@ -57,6 +88,7 @@ template <literal_detail::Cp1252Text text>
 consteval std::string_view operator""_cpv() {
   return std::string_view(text.bytes, text.size);
 }
+#endif
 
 }  // namespace literals
 
