@@ -16,6 +16,7 @@
 #include "brisa/pipeline.h"
 #include "platform/headless/headless.h"
 #include "runtime/runtime.h"
+#include "text/literal.h"
 
 extern char** environ;
 
@@ -23,13 +24,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using cantoria::Runtime;
+using namespace cantoria::literals;
 
 // About sixty words of ordinary Brazilian Portuguese prose.
 constexpr const char* kParagraph =
     "A cidade acordou cedo naquela manhã de sábado. Os vendedores da feira arrumavam as bancas, "
     "enquanto o cheiro de café fresco subia das padarias. Maria atravessou a praça com pressa, "
     "porque o ônibus das sete horas nunca esperava ninguém. No caminho, encontrou o professor João, "
-    "que lhe perguntou se ela já tinha lido o livro novo. Ela sorriu e prometeu começar naquela noite.";
+    "que lhe perguntou se ela já tinha lido o livro novo. Ela sorriu e prometeu começar naquela noite."_cp;
 
 std::string data_dir() {
   char buf[4096];

@@ -12,6 +12,7 @@
 #include "platform/headless/key_notation.h"
 #include "platform/headless/headless.h"
 #include "runtime/runtime.h"
+#include "text/literal.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::unique_ptr<Runtime> runtime_with_menu(int items, const std::vector<platform
   menu_create(*rt, 1, 1, 80, 20);
   // Every item reads the same, so the speech of the item reached costs the
   // same in both menus and only the item count differs.
-  for (int i = 0; i < items; ++i) menu_add(*rt, "Canção de exemplo");
+  for (int i = 0; i < items; ++i) menu_add(*rt, "Canção de exemplo"_cp);
   return rt;
 }
 

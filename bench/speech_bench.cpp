@@ -21,6 +21,7 @@
 #include "speech/front_end.h"
 #include "speech/translator.h"
 #include "sound/wav_player.h"
+#include "text/literal.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void BM_SpeakFirstBuffer(benchmark::State& state) {
   const std::string sentence =
       "Bom dia. A busca terminou e encontrou vinte vídeos sobre música brasileira; escolha um "
       "deles com as setas e tecle Enter para ouvir, ou Escape para voltar à tela de busca agora. "
-      "Tecle F1 para ajuda.";
+      "Tecle F1 para ajuda."_cp;
   for (auto _ : state) {
     sink(*rt).clear_captured();
     const uint64_t t0 = steady_ns();

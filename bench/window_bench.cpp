@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/sdl/sdl_window.h"
 #include "runtime/runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -47,13 +48,13 @@ void BM_FullRepaint(benchmark::State& state) {
   }
   auto& window = static_cast<platform::sdl::SdlWindow&>(*p.window);
   static uint8_t chars[80 * 25], attrs[80 * 25];
-  const std::string text = "Cantoria: a janela de texto fala tudo o que escreve. Ação, órgão, pé. ";
+  const std::string text = "Cantoria: a janela de texto fala tudo o que escreve. Ação, órgão, pé. "_cp;
   for (int i = 0; i < 80 * 25; ++i) {
     chars[i] = uint8_t(text[i % text.size()]);
     attrs[i] = uint8_t(((i / 80) % 8) << 4 | (15 - (i / 80) % 8));
   }
   if (!window.create(bench_settings())) {
-    state.SkipWithError("janela não criada");
+    state.SkipWithError("janela não criada");  // utf8-literal
     return;
   }
   window.attach_grid(chars, attrs, 80, 25);

@@ -8,9 +8,11 @@
 
 #include "brisa/letter_to_sound.h"
 #include "brisa/prosody.h"
+#include "text/literal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cantoria::brisa;
+  using namespace cantoria::literals;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t cut = input.find('\0');
   RuleSet rules;
@@ -20,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExceptionList exceptions;
   parse_exceptions(exceptions, "CASA=KAZA\nSEM\n");
   ProsodyTables tables;
-  parse_prosody(tables, "[DURAÇÃO]\na=90\n[CHAVES]\nde=PR\n[PROSÓDIA]\nTABHERTZ=0,1,2,3,4,5,6,7,8,9\n|XX|=?75\n",
+  parse_prosody(tables,
+                "[DURAÇÃO]\na=90\n[CHAVES]\nde=PR\n[PROSÓDIA]\nTABHERTZ=0,1,2,3,4,5,6,7,8,9\n|XX|=?75\n"_cp,
                 [](std::string_view) {});
   DiphoneList diphones;
   parse_diphones(diphones, "_-a\na-_\n");

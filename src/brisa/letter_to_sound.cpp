@@ -5,8 +5,16 @@
 #include <sstream>
 
 #include "text/cp1252.h"
+#include "text/literal.h"
 
 namespace cantoria::brisa {
+
+using text::byte_of;
+using text::is_consonant_letter;
+using text::is_rule_vowel;
+using text::lower_1252;
+using text::trim_blanks;
+using text::upper_1252;
 
 namespace {
 
@@ -287,7 +295,7 @@ int find_stressed_vowel(std::string_view upper_word) {
 }
 
 bool is_function_word(std::string_view w) {
-  return w.size() <= 2 || w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "NÃO" || w == "SIM";
+  return w.size() <= 2 || w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "NÃO"_cp || w == "SIM";
 }
 
 void transcribe_word(const RuleSet& rules, std::string_view w, int stress, std::vector<std::string>& out) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/filesystem.h"
+#include "text/literal.h"
 
 namespace cantoria::mbrola {
 
@@ -76,7 +77,7 @@ void reap(State& s, bool kill_it) {
         set_error(s, kChildFailed, "mbrola terminou pelo sinal " + std::to_string(status.code));
       } else if (status.kind == platform::ExitStatus::exited && status.code != 0) {
         drain_messages(s);
-        set_error(s, kChildFailed, "mbrola terminou com o código " + std::to_string(status.code));
+        set_error(s, kChildFailed, "mbrola terminou com o código "_cp + std::to_string(status.code));
       }
     }
   }
@@ -105,7 +106,7 @@ bool ensure_child(State& s) {
   if (s.child.process.running() && !s.child.flushed) return true;
   if (s.child.process.running()) reap(s, true);
   if (spawn_child(s)) return true;
-  set_error(s, kProgramMissing, "mbrola não pôde ser iniciado: " + s.program);
+  set_error(s, kProgramMissing, "mbrola não pôde ser iniciado: "_cp + s.program);
   return false;
 }
 
@@ -116,7 +117,7 @@ bool wait_on_child(State& s, bool want_write) {
     case platform::WaitResult::ready:
       return true;
     case platform::WaitResult::timed_out:
-      set_error(s, kChildHung, "mbrola não respondeu");
+      set_error(s, kChildHung, "mbrola não respondeu"_cp);
       reap(s, true);
       return false;
     default:
@@ -132,7 +133,7 @@ int init_MBR(State& s, const char* database_path) {
   s.last_error = kOk;
   s.last_error_text.clear();
   if (s.database.empty() || !platform::can_read(s.database)) {
-    set_error(s, kDatabaseMissing, "voz do mbrola não encontrada: " + s.database);
+    set_error(s, kDatabaseMissing, "voz do mbrola não encontrada: "_cp + s.database);
     return -1;
   }
   // Speak a moment of silence to prove that the program and the voice work.
@@ -161,7 +162,7 @@ int init_rename_MBR(State& s, const char* database_path, const char*, const char
 
 int write_MBR(State& s, const char* lines) {
   if (!s.initialised) {
-    set_error(s, kNotInitialised, "mbrola não foi iniciado");
+    set_error(s, kNotInitialised, "mbrola não foi iniciado"_cp);
     return -1;
   }
   if (!ensure_child(s)) return -1;

@@ -6,43 +6,55 @@
 
 #include "text/cp1252.h"
 #include "text/number_words.h"
+#include "text/literal.h"
 
 namespace cantoria::brisa {
+
+using text::byte_of;
+using text::is_consonant_letter;
+using text::is_digit;
+using text::is_text_letter;
+using text::trim_blanks;
+using text::upper_1252;
 
 namespace {
 
 constexpr std::array<const char*, 10> kOrdinalUnits = {"",        "primeiro", "segundo", "terceiro", "quarto",
-                                                       "quinto",  "sexto",    "sétimo",  "oitavo",   "nono"};
-constexpr std::array<const char*, 10> kOrdinalTens = {"",           "décimo",         "vigésimo",
-                                                      "trigésimo",  "quadragésimo",   "quinquagésimo",
-                                                      "sexagésimo", "septuagésimo",   "octagésimo",
-                                                      "nonagésimo"};
+                                                       "quinto",  "sexto",    "sétimo"_cp,  "oitavo",   "nono"};
+constexpr std::array<const char*, 10> kOrdinalTens = {"",           "décimo"_cp,         "vigésimo"_cp,
+                                                      "trigésimo"_cp,  "quadragésimo"_cp,   "quinquagésimo"_cp,
+                                                      "sexagésimo"_cp, "septuagésimo"_cp,   "octagésimo"_cp,
+                                                      "nonagésimo"_cp};
 constexpr std::array<const char*, 10> kOrdinalHundreds = {
-    "",               "centésimo",      "ducentésimo",    "tricentésimo",   "quadrigentésimo",
-    "quingentésimo",  "seiscentésimo",  "septigentésimo", "octigentésimo",  "nongentésimo"};
+    "", "centésimo"_cp, "ducentésimo"_cp, "tricentésimo"_cp, "quadrigentésimo"_cp, "quingentésimo"_cp,
+    "seiscentésimo"_cp, "septigentésimo"_cp, "octigentésimo"_cp, "nongentésimo"_cp};
 
 // Names of the codes 32-126 and 161-223; the lower-case accented letters
 // borrow the name of their capital.
 constexpr std::array<const char*, 95> kAsciiNames = {
-    "espaço", "exclamação", "aspas", "sustenido", "cifrão", "porcento", "é comercial", "apóstrofo",
-    "abre parênteses", "fecha parênteses", "asterisco", "mais", "vírgula", "traço", "ponto", "barra",
-    "zéro", "um", "dois", "três", "quatro", "cinco", "seis", "séte", "oito", "nóve", "dois pontos",
-    "ponto e vírgula", "menor que", "igual", "maior que", "interrogação", "arrôba", "a", "bê", " sê",
-    " dê", "é", "éfe", "jê", "agá", "i", "jóta", "cá", "éle", "ême", "êne", "ó", "pê", "quê", "érre",
-    "ésse", "tê", "u", "vê", "dábliu", "xis", "ípsilon", "zê", "abre colchete", "raiz", "fecha colchete",
-    "circunflexo", "sublinhado", "crase", "a", "bê", " sê", " dê", "é", "éfe", "jê", "agá", "i", "jota",
-    "cá", "éle", "ême", "ene", "ó", "pê", "quê", "érre", "ésse", "tê", "u", "vê", "dábliu", "xis",
-    "ípsilon", "zê", "abre chave", "barra vertical", "fecha chave", "til"};
+    "espaço"_cp, "exclamação"_cp, "aspas", "sustenido", "cifrão"_cp, "porcento", "é comercial"_cp,
+    "apóstrofo"_cp, "abre parênteses"_cp, "fecha parênteses"_cp, "asterisco", "mais", "vírgula"_cp,
+    "traço"_cp, "ponto", "barra", "zéro"_cp, "um", "dois", "três"_cp, "quatro", "cinco", "seis", "séte"_cp,
+    "oito", "nóve"_cp, "dois pontos", "ponto e vírgula"_cp, "menor que", "igual", "maior que",
+    "interrogação"_cp, "arrôba"_cp, "a", "bê"_cp, " sê"_cp, " dê"_cp, "é"_cp, "éfe"_cp, "jê"_cp, "agá"_cp,
+    "i", "jóta"_cp, "cá"_cp, "éle"_cp, "ême"_cp, "êne"_cp, "ó"_cp, "pê"_cp, "quê"_cp, "érre"_cp, "ésse"_cp,
+    "tê"_cp, "u", "vê"_cp, "dábliu"_cp, "xis", "ípsilon"_cp, "zê"_cp, "abre colchete", "raiz",
+    "fecha colchete", "circunflexo", "sublinhado", "crase", "a", "bê"_cp, " sê"_cp, " dê"_cp, "é"_cp,
+    "éfe"_cp, "jê"_cp, "agá"_cp, "i", "jota", "cá"_cp, "éle"_cp, "ême"_cp, "ene", "ó"_cp, "pê"_cp, "quê"_cp,
+    "érre"_cp, "ésse"_cp, "tê"_cp, "u", "vê"_cp, "dábliu"_cp, "xis", "ípsilon"_cp, "zê"_cp, "abre chave",
+    "barra vertical", "fecha chave", "til"};
 constexpr std::array<const char*, 60> kHighNames = {
-    "exclamação reversa", "centavos de dólar", "libras", "símbolo de moeda", "iene", "barra interrompida",
-    "parágrafo", "trema", "copyright", "ordinal feminino", "Aspas esquerdas", "negação", "hífen",
-    "Marca registrada", "mácron", "grau", "mais ou menos", "elevado ao quadrado", "elevado ao cubo",
-    "acento agudo", "mi", "pi", "ponto no meio", "cedilha", "expoente um", "ordinal masculino",
-    "aspas direitas", "um quarto", "um meio", "três quartos", "interrogação reversa", "A grave", "A agudo",
-    "A circunflexo", "A com til", "A com trema", "A bola", "A É", "Cê cedilha", "É grave", "É agudo",
-    "É circunflexo", "É com trema", "I grave", "I agudo", "I circunflexo", "I com trema", "Dê cortado",
-    "N com til", "Ó grave", "Ó agudo", "Ó circunflexo", "Ó com til", "Ó tremado", "vezes", "Ó cortado",
-    "U grave", "U agudo", "U circunflexo", "U com trema"};
+    "exclamação reversa"_cp, "centavos de dólar"_cp, "libras", "símbolo de moeda"_cp, "iene",
+    "barra interrompida", "parágrafo"_cp, "trema", "copyright", "ordinal feminino", "Aspas esquerdas",
+    "negação"_cp, "hífen"_cp, "Marca registrada", "mácron"_cp, "grau", "mais ou menos", "elevado ao quadrado",
+    "elevado ao cubo", "acento agudo", "mi", "pi", "ponto no meio", "cedilha", "expoente um",
+    "ordinal masculino", "aspas direitas", "um quarto", "um meio", "três quartos"_cp,
+    "interrogação reversa"_cp, "A grave", "A agudo", "A circunflexo", "A com til", "A com trema", "A bola",
+    "A É"_cp, "Cê cedilha"_cp, "É grave"_cp, "É agudo"_cp, "É circunflexo"_cp, "É com trema"_cp, "I grave",
+    "I agudo", "I circunflexo", "I com trema", "Dê cortado"_cp, "N com til", "Ó grave"_cp, "Ó agudo"_cp,
+    "Ó circunflexo"_cp, "Ó com til"_cp, "Ó tremado"_cp, "vezes", "Ó cortado"_cp, "U grave", "U agudo",
+    "U circunflexo", "U com trema"};
+// clang-format on
 static_assert(kAsciiNames.size() == 127 - 32);
 static_assert(kHighNames.size() == 221 - 161);
 
@@ -72,7 +84,7 @@ std::string read_number_words(std::string_view t, size_t& p) {
     std::string out;
     for (; p < end; ++p) {
       if (t[p] == '-') {
-        out += " traço";
+        out += " traço"_cp;
       } else {
         out += ' ';
         out += text::digit_word(t[p] - '0', text::NumberSpelling::Written);
@@ -188,7 +200,7 @@ std::string ordinal_words(uint64_t value, Gender gender) {
   if (u != 0) out = word(kOrdinalUnits[u]) + " " + out;
   if (d != 0) out = word(kOrdinalTens[d]) + " " + out;
   if (h != 0) out = word(kOrdinalHundreds[h]) + " " + out;
-  if (th != 0) out = word("milésimo") + " " + out;
+  if (th != 0) out = word("milésimo"_cp) + " " + out;
   return std::string(trim_blanks(out));
 }
 
@@ -223,7 +235,7 @@ std::string normalise_text(const Abbreviations& table, std::string_view input) {
       out += read_number_words(t, p);
       out += ' ';
       while ((at(t, p) == ',' || at(t, p) == '.') && is_digit(at(t, p + 1))) {
-        out += t[p] == ',' ? "vírgula " : "ponto ";
+        out += t[p] == ',' ? "vírgula "_cp : "ponto ";
         ++p;
         out += read_number_words(t, p);
         out += ' ';

@@ -109,7 +109,7 @@ bool key_waiting(BrisaRuntime& rt) {
 
 bool is_blank_text(std::string_view text) {
   for (char c : text)
-    if (brisa::byte_of(c) > 32) return false;
+    if (text::byte_of(c) > 32) return false;
   return true;
 }
 

@@ -7,8 +7,16 @@
 #include <sstream>
 
 #include "text/cp1252.h"
+#include "text/literal.h"
 
 namespace cantoria::brisa {
+
+using text::byte_of;
+using text::is_digit;
+using text::is_text_letter;
+using text::to_lower_1252;
+using text::trim_blanks;
+using text::upper_1252;
 
 namespace {
 
@@ -77,19 +85,19 @@ bool parse_prosody(ProsodyTables& t, std::string_view text, const MessageSink& s
   const std::vector<std::string_view> lines = split_lines(text);
   std::vector<std::string_view> body;
 
-  if (!section_lines(lines, "[DURAÇÃO]", body)) {
-    show("Duração dos difones errada ou ausente");
+  if (!section_lines(lines, "[DURAÇÃO]"_cp, body)) {
+    show("Duração dos difones errada ou ausente"_cp);
     return false;
   }
   for (std::string_view l : body) {
     const size_t eq = l.find('=');
     if (eq == std::string_view::npos) {
-      show(std::string("Configuração da prosódia: fonema errado: ") + std::string(l));
+      show(std::string("Configuração da prosódia: fonema errado: "_cp) + std::string(l));
       return false;
     }
     int ms = kDefaultDurationMs;
     if (!parse_int(l.substr(eq + 1), ms) || ms < 0) {
-      show(std::string("Configuração da prosódia: fonema errado: ") + std::string(l));
+      show(std::string("Configuração da prosódia: fonema errado: "_cp) + std::string(l));
       ms = kDefaultDurationMs;
     }
     if (t.durations.size() < ProsodyTables::kMaxDurations)
@@ -97,13 +105,13 @@ bool parse_prosody(ProsodyTables& t, std::string_view text, const MessageSink& s
   }
 
   if (!section_lines(lines, "[CHAVES]", body)) {
-    show("Prosódia: palavras chaves ausentes");
+    show("Prosódia: palavras chaves ausentes"_cp);
     return false;
   }
   for (std::string_view l : body) {
     const size_t eq = l.find('=');
     if (eq == std::string_view::npos) {
-      show(std::string("Configuração da prosódia: chave errada: ") + std::string(l));
+      show(std::string("Configuração da prosódia: chave errada: "_cp) + std::string(l));
       return false;
     }
     if (t.keys.size() < ProsodyTables::kMaxKeys)
@@ -112,8 +120,8 @@ bool parse_prosody(ProsodyTables& t, std::string_view text, const MessageSink& s
   }
   std::stable_sort(t.keys.begin(), t.keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  if (!section_lines(lines, "[PROSÓDIA]", body)) {
-    show("Prosódia: especificações ausentes");
+  if (!section_lines(lines, "[PROSÓDIA]"_cp, body)) {
+    show("Prosódia: especificações ausentes"_cp);
     return false;
   }
   for (std::string_view raw : body) {
@@ -141,7 +149,7 @@ bool parse_prosody(ProsodyTables& t, std::string_view text, const MessageSink& s
     }
     const size_t eq = l.find('=');
     if (eq == std::string::npos) {
-      show(std::string("Configuração da prosódia: chave errada: ") + l);
+      show(std::string("Configuração da prosódia: chave errada: "_cp) + l);
       return false;
     }
     IntonationRule rule;
@@ -166,7 +174,7 @@ bool parse_prosody(ProsodyTables& t, std::string_view text, const MessageSink& s
 bool load_prosody(ProsodyTables& tables, const std::string& path, const MessageSink& show) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    show("Configuração da prosódia não foi achada");
+    show("Configuração da prosódia não foi achada"_cp);
     return false;
   }
   std::stringstream buffer;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text/cp1252.h"
+#include "text/encoding.h"
 #include "platform/file_paths.h"
 #include "platform/filesystem.h"
 #include "platform/locations.h"
@@ -16,28 +18,14 @@ constexpr const char* kIniName = "Sonara.ini";
 // A configuration file larger than this is not a configuration file.
 constexpr long long kIniMaxBytes = 4 * 1024 * 1024;
 
-bool is_space(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trim_view(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char fold_char(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char>(c - 32);
-  return ch;
-}
+using text::trim;
 
 std::string lookup_key(std::string_view section, std::string_view key) {
   std::string k;
   k.reserve(section.size() + key.size() + 1);
-  for (char c : trim_view(section)) k += fold_char(c);
+  for (char c : trim(section)) k += text::to_upper_1252(c);
   k += '\n';
-  for (char c : trim_view(key)) k += fold_char(c);
+  for (char c : trim(key)) k += text::to_upper_1252(c);
   return k;
 }
 
@@ -203,20 +191,20 @@ IniData parse_ini(std::string_view bytes) {
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
     if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = trim_view(bytes.substr(pos, end - pos));
+    std::string_view line = trim(bytes.substr(pos, end - pos));
     pos = end + 1;
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       line.remove_prefix(1);
       const size_t close = line.find(']');
-      section = std::string(trim_view(close == std::string_view::npos ? line : line.substr(0, close)));
+      section = std::string(trim(close == std::string_view::npos ? line : line.substr(0, close)));
       in_section = true;
       continue;
     }
     const size_t eq = line.find('=');
     if (!in_section || eq == std::string_view::npos) continue;
-    const std::string_view key = trim_view(line.substr(0, eq));
-    std::string_view value = trim_view(line.substr(eq + 1));
+    const std::string_view key = trim(line.substr(0, eq));
+    std::string_view value = trim(line.substr(eq + 1));
     if (key.empty()) continue;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
       value = value.substr(1, value.size() - 2);

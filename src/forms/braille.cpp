@@ -9,6 +9,8 @@
 #include "forms/forms_runtime.h"
 #include "sound/wav_format.h"
 #include "speech/front_end.h"
+#include "sound/wav_player.h"
+#include "text/literal.h"
 
 namespace cantoria {
 
@@ -98,8 +100,9 @@ void sound_signal(FormsRuntime& rt, int frequency) {
 }  // namespace
 
 // Index = chord bits; Windows-1252 bytes, one per cell.
-constexpr char kBrailleCells[] = " a,b'k;l^cifímsp~e:h*o!r¬djgãntqýâ?ê-u\"v{îõàóxèç$ûÿü}z=á_ôwï#yúé";
-static_assert(sizeof(kBrailleCells) == 64 + 1, "one byte for each of the 64 chords");
+constexpr std::string_view kBrailleCells =
+    " a,b'k;l^cifímsp~e:h*o!r¬djgãntqýâ?ê-u\"v{îõàóxèç$ûÿü}z=á_ôwï#yúé"_cpv;
+static_assert(kBrailleCells.size() == 64, "one byte for each of the 64 chords");
 
 const std::array<uint8_t, 64> braille_table = [] {
   std::array<uint8_t, 64> table{};
@@ -135,7 +138,7 @@ void set_braille_mode(FormsRuntime& rt, int mode) {
   // Chords end on key-up: without key-up events (a terminal) letters could
   // not be typed at all, so the mode stays off and the user is told.
   if (mode != 0 && !rt.platform->caps.key_up) {
-    speak(rt, "Digitação braile indisponível: este terminal não informa quando a tecla é solta");
+    speak(rt, "Digitação braile indisponível: este terminal não informa quando a tecla é solta"_cp);
     mode = 0;
   }
   const int previous = b.mode;

@@ -11,12 +11,13 @@
 #include "forms/magnifier.h"
 #include "forms/review.h"
 #include "forms/startup.h"
-#include "interpreter/scanner.h"
 #include "text/encoding.h"
 #include "platform/events.h"
 #include "forms/forms_runtime.h"
 #include "speech/front_end.h"
 #include "speech/numbers.h"
+#include "text/cp1252.h"
+#include "text/literal.h"
 
 namespace cantoria {
 
@@ -28,15 +29,10 @@ constexpr uint8_t kSelectionBackground = 8;
 
 using namespace key;  // extended key codes
 
-bool is_blank(char c) {
-  return c == ' ';
-}
-bool is_letter(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
-}
-bool is_digit(uint8_t c) {
-  return c >= '0' && c <= '9';
-}
+using text::is_blank;
+using text::is_digit;
+using text::is_word_letter;
+using text::trim_trailing_spaces;
 
 // Words for the word moves: a run of letters, a run of digits, or any other
 // non-blank character on its own.
@@ -44,7 +40,7 @@ enum class WordClass { Blank, Letter, Digit, Other };
 WordClass word_class(char ch) {
   const uint8_t c = static_cast<uint8_t>(ch);
   if (c == ' ') return WordClass::Blank;
-  if (is_letter(c)) return WordClass::Letter;
+  if (is_word_letter(c)) return WordClass::Letter;
   if (is_digit(c)) return WordClass::Digit;
   return WordClass::Other;
 }
@@ -54,11 +50,6 @@ bool consonants_only(std::string_view word) {
   static constexpr std::string_view consonants = "BCDFGHJKLMNPQRSTVXZbcdfghjklmnpqrstvxz";
   return std::all_of(word.begin(), word.end(),
                      [](char c) { return consonants.find(c) != std::string_view::npos; });
-}
-
-std::string trim_right(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 enum class KeyKind { Printable, Paste, UnassignedControl, Other };
@@ -207,8 +198,8 @@ void Field::read_next_word() {
   if (is_digit(c) || c == '-') {
     while (q <= max_length && is_digit(static_cast<uint8_t>(at(q)))) ++q;
     speak(rt, buf.substr(p - 1, q - p));
-  } else if (is_letter(c)) {
-    while (q <= max_length && is_letter(static_cast<uint8_t>(at(q)))) ++q;
+  } else if (is_word_letter(c)) {
+    while (q <= max_length && is_word_letter(at(q))) ++q;
     const std::string word = buf.substr(p - 1, q - p);
     if (consonants_only(word))
       spell(rt, word);
@@ -256,7 +247,7 @@ void Field::copy() {
   if (has_selection())
     text = buf.substr(selection_first() - 1, selection_last() - selection_first());
   else
-    text = trim_right(buf) + "\r\n";
+    text = trim_trailing_spaces(buf) + "\r\n";
   clipboard_put_text(rt, text);
 }
 
@@ -376,7 +367,7 @@ bool Field::handle_extended(uint8_t code, uint8_t modifiers, uint8_t& ending) {
       const uint8_t passed = static_cast<uint8_t>(at(cursor++));
       // With Alt, a letter is told by its phonetic name where one is recorded.
       const std::string phonetic = "_FON" + std::to_string(passed);
-      if ((modifiers & platform::kModAlt) && is_letter(passed) && message_exists(rt, phonetic))
+      if ((modifiers & platform::kModAlt) && is_word_letter(passed) && message_exists(rt, phonetic))
         play_message(rt, phonetic);
       else
         say_char(rt, passed);
@@ -410,7 +401,7 @@ bool Field::handle_extended(uint8_t code, uint8_t modifiers, uint8_t& ending) {
       read_next_word();
       return true;
     case kControlF1:
-      speak(rt, trim_right(buf));
+      speak(rt, trim_trailing_spaces(buf));
       return true;
     case kF4:
       rt.line_input.echo_typed_characters = !rt.line_input.echo_typed_characters;
@@ -514,7 +505,7 @@ uint8_t edit_line(FormsRuntime& rt, std::string& text, int column, int row, int 
   console_goto(rt, f.column, f.row);
   console_write(rt, std::string_view(f.buf).substr(0, f.width));
   console_goto(rt, f.column, f.row);
-  text = trim_right(std::move(f.buf));
+  text = trim_trailing_spaces(std::move(f.buf));
   return ending;
 }
 
@@ -555,7 +546,7 @@ void speak_power_status(FormsRuntime& rt) {
 // other documents go to the program configured for their extension, or to
 // the desktop's own choice when none is.
 void open_address(FormsRuntime& rt, std::string_view text) {
-  const std::string upper = to_upper(text);
+  const std::string upper = text::upper_high_range(text);
   std::string program, parameter;
   if (upper.starts_with("HTTP://") || upper.starts_with("HTTPS://") || upper.starts_with("WWW.")) {
     program = read_config_value(rt.config, "SONARA", "PROG.HTM");
@@ -580,7 +571,7 @@ void open_address(FormsRuntime& rt, std::string_view text) {
   }
   wait_while_speaking(rt);
   if (!rt.line_input.shell_open) {
-    speak(rt, "Abrir endereços e arquivos não está disponível");
+    speak(rt, "Abrir endereços e arquivos não está disponível"_cp);
     return;
   }
   rt.line_input.shell_open(rt, program, parameter);

@@ -9,9 +9,9 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "forms/magnifier.h"
-#include "interpreter/scanner.h"
 #include "forms/forms_runtime.h"
 #include "speech/front_end.h"
+#include "text/cp1252.h"
 
 namespace cantoria {
 
@@ -22,30 +22,19 @@ constexpr int kRows = 25;
 
 using namespace key;  // extended key codes
 
-bool is_blank(uint8_t c) {
-  return c == ' ';
-}
-
-std::string trim_right(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using text::is_ascii_letter;
+using text::is_blank;
+using text::trim_trailing_spaces;
 
 // Letters (with the accented ones Portuguese uses) and digits.
 bool is_word_char(uint8_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  static constexpr std::string_view accented = "àáâãçéêíñóôõúÀÁÂÃÇÉÊÍÑÓÔÕÚ";
-  return accented.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool is_ascii_letter(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return is_ascii_letter(c) || text::is_digit(c) || text::is_common_accented_letter(c);
 }
 
 // Words such as "PCB" or "http" cannot be pronounced and are spelled.
 bool consonants_only(std::string_view word) {
   for (char ch : word) {
-    const char u = to_upper_char(ch);
+    const char u = text::to_upper_1252(ch);
     if (u < 'B' || u > 'Z' || u == 'E' || u == 'I' || u == 'O' || u == 'U') return false;
   }
   return true;
@@ -106,7 +95,7 @@ struct Review {
   }
 
   // Trailing blanks would only be silence.
-  void read_line() { speak(rt, trim_right(row_text(row))); }
+  void read_line() { speak(rt, trim_trailing_spaces(row_text(row))); }
   void read_word();
   void read_region(int r1, int c1, int r2, int c2);
   void reading_command(uint8_t first);
@@ -159,7 +148,7 @@ void Review::read_region(int r1, int c1, int r2, int c2) {
     column = from;
     draw_magnifier(r);
     if (rt.speech.server_active) {
-      if (from <= to) speak(rt, trim_right(row_text(r, from, to)));
+      if (from <= to) speak(rt, trim_trailing_spaces(row_text(r, from, to)));
       column = to + 1;
     } else {
       while (column <= to && !console_key_waiting(rt)) {
@@ -177,8 +166,8 @@ void Review::read_region(int r1, int c1, int r2, int c2) {
 void Review::reading_command(uint8_t first) {
   const uint8_t second_key = read_key();
   if (second_key == 0) read_key();  // an extended key is no unit
-  char from = to_upper_char(static_cast<char>(first));
-  const char unit = to_upper_char(static_cast<char>(second_key));
+  char from = text::to_upper_1252(static_cast<char>(first));
+  const char unit = text::to_upper_1252(static_cast<char>(second_key));
   if (from == 'L') from = 'T';
   if (std::strchr("FIT", from) == nullptr || second_key == 0 || std::strchr("CLT", unit) == nullptr) {
     error_signal();

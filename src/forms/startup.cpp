@@ -9,6 +9,8 @@
 #include "speech/front_end.h"
 #include "speech/server_switch.h"
 #include "speech/translator.h"
+#include "text/folder_name.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -16,13 +18,6 @@ namespace {
 constexpr int kDefaultSpeed = 3;
 constexpr int kNoServerType = 5;
 constexpr const char* kDefaultLettersDir = "c:\\falaro\\som\\letras";
-
-// An empty folder stays empty (the working directory): a lone "\" would
-// be the root of the file system.
-std::string with_backslash(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\') dir += '\\';
-  return dir;
-}
 
 // A colour code 0-15 of the low-vision section; anything else the default.
 int colour_setting(FormsRuntime& rt, const char* key, int fallback) {
@@ -53,7 +48,7 @@ bool flag_setting(const std::string& value) {
 // with a failure status (set first, so it holds even without a keyboard).
 void end_after_voice_failure(FormsRuntime& rt, int code) {
   rt.exit_status = 1;
-  console_write(rt, "Erro de inicialização: " + std::to_string(code) + "\r\n");
+  console_write(rt, "Erro de inicialização: "_cp + std::to_string(code) + "\r\n");
   console_write(rt, std::string("Banco de dados de voz: ") + kDiphoneVoiceName + "\r\n");
   release_diphone_voice(rt);
   console_read_line(rt);
@@ -98,7 +93,7 @@ void library_startup(FormsRuntime& rt, int speed, std::string_view message_dir) 
 
   std::string letters = read_config_value(rt.config, "TRADUTOR", "DIRLETRAS");
   if (letters.empty()) letters = kDefaultLettersDir;
-  speech_set_directories(rt, with_backslash(std::string(message_dir)), with_backslash(letters));
+  speech_set_directories(rt, text::with_backslash(std::string(message_dir)), text::with_backslash(letters));
 
   read_speed_settings(rt.config, speed);
   start_configured_server(rt);

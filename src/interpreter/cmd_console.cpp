@@ -11,6 +11,7 @@
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 #include "speech/numbers.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -68,7 +69,7 @@ bool le_mouse(InterpreterRuntime& rt, std::string_view rest) {
   read_keyword(rest, "TELA");
   VarSlot x = 0, y = 0;
   if (!read_variable(rt, rest, x) || !read_variable(rt, rest, y) || !trim(rest).empty()) return false;
-  return fail_with(rt, "Posição do mouse ainda não disponível neste sistema");
+  return fail_with(rt, "Posição do mouse ainda não disponível neste sistema"_cp);
 }
 
 }  // namespace
@@ -112,7 +113,7 @@ bool cmd_le(InterpreterRuntime& rt, std::string_view args) {
     rest = trim(rest.substr(8));
     VarSlot target = 0;
     if (!read_variable(rt, rest, target)) return false;
-    return fail_with(rt, "Leitura da saída de programas ainda não disponível neste sistema");
+    return fail_with(rt, "Leitura da saída de programas ainda não disponível neste sistema"_cp);
   } else if (starts_with_keyword(rest, "MUDO")) {
     rest = trim(rest.substr(4));
     form = LineForm::Silent;
@@ -125,7 +126,7 @@ bool cmd_le(InterpreterRuntime& rt, std::string_view args) {
 
   if (form == LineForm::File) {
     if (file_slot_is_connection(rt, slot))
-      return fail_with(rt, "Leitura de conexões ainda não disponível neste sistema");
+      return fail_with(rt, "Leitura de conexões ainda não disponível neste sistema"_cp);
     std::string line;
     if (!file_slot_read_line(rt, slot, line)) return fail_with(rt, kFileError);
     variable(rt, target) = line;
@@ -280,7 +281,7 @@ bool cmd_espera(InterpreterRuntime& rt, std::string_view args) {
     return true;
   }
   // Waiting for another program's window needs the desktop service.
-  return fail_with(rt, "Espera por título de janela ainda não disponível neste sistema");
+  return fail_with(rt, "Espera por título de janela ainda não disponível neste sistema"_cp);
 }
 
 bool cmd_observa(InterpreterRuntime& rt, std::string_view args) {
@@ -292,7 +293,7 @@ bool cmd_observa(InterpreterRuntime& rt, std::string_view args) {
     variable(rt, target).assign(1, console_key_waiting(rt) ? '1' : '0');
     return true;
   }
-  return fail_with(rt, "OBSERVA de rede ainda não disponível neste sistema");
+  return fail_with(rt, "OBSERVA de rede ainda não disponível neste sistema"_cp);
 }
 
 }  // namespace cantoria

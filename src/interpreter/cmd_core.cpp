@@ -7,6 +7,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -44,8 +45,8 @@ bool builtin_word(InterpreterRuntime& rt, const std::string& word, std::string& 
     const TimeParts t = get_time_parts(rt);
     out = two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second);
   } else if (word == "DIA") {
-    static constexpr std::string_view kDays[] = {"Domingo", "Segunda", "Terça", "Quarta",
-                                                 "Quinta",  "Sexta",   "Sábado"};
+    static constexpr std::string_view kDays[] = {"Domingo", "Segunda", "Terça"_cp, "Quarta",
+                                                 "Quinta",  "Sexta",   "Sábado"_cp};
     const int day = get_date_parts(rt).day_of_week;
     out = day >= 0 && day < 7 ? kDays[day] : "";
   } else if (word == "TEMPO") {

@@ -12,6 +12,7 @@
 #include "interpreter/interpreter_runtime.h"
 #include "platform/filesystem.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -173,7 +174,7 @@ bool cmd_dir(InterpreterRuntime& rt, std::string_view args) {
     }
   }
   if (ok || tolerant) return true;
-  write_line_and_speak(rt, "Erro no processamento do diretório " + name);
+  write_line_and_speak(rt, "Erro no processamento do diretório "_cp + name);
   return false;
 }
 
@@ -192,7 +193,7 @@ bool cmd_busca(InterpreterRuntime& rt, std::string_view args) {
     return true;
   }
   std::string result;
-  if (head == "PRÓXIMO" || head == "PROXIMO") {
+  if (head == "PRÓXIMO"_cp || head == "PROXIMO") {
     rest = trim(rest.substr(7));
     if (!rest.empty()) return false;
     result = next_search_entry(rt);

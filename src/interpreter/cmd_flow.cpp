@@ -11,6 +11,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -84,7 +85,7 @@ void skip_false_block(InterpreterRuntime& rt) {
         st.current_line = n;
         return;
       }
-    } else if (depth == 1 && (norm == "SENAO" || norm == "SENÃO")) {
+    } else if (depth == 1 && (norm == "SENAO" || norm == "SENÃO"_cp)) {
       st.current_line = n;
       return;
     }

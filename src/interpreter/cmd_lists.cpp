@@ -6,6 +6,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -18,7 +19,7 @@ ListRecord* find_record(InterpreterRuntime& rt, std::string_view name) {
 
 bool create_list(InterpreterRuntime& rt, const std::string& name) {
   if (find_record(rt, name)) {
-    write_line_and_speak(rt, "A lista especificada já existe");
+    write_line_and_speak(rt, "A lista especificada já existe"_cp);
     return false;
   }
   for (auto& list : rt.lists.slots) {
@@ -27,7 +28,7 @@ bool create_list(InterpreterRuntime& rt, const std::string& name) {
       return true;
     }
   }
-  write_line_and_speak(rt, "Muitas listas no programa (máximo 20)");
+  write_line_and_speak(rt, "Muitas listas no programa (máximo 20)"_cp);
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 
@@ -36,7 +37,7 @@ bool menu_adiciona(InterpreterRuntime& rt, std::string_view rest) {
   std::string text;
   if (!read_value(rt, rest, text) || !menu_exists(rt)) return false;
   if (!menu_add(rt, text)) {
-    write_line_and_speak(rt, "O menu já tem o máximo de 59800 itens");
+    write_line_and_speak(rt, "O menu já tem o máximo de 59800 itens"_cp);
     return false;
   }
   return trim(rest).empty();

@@ -11,6 +11,7 @@
 #include "text/encoding.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -53,7 +54,7 @@ bool arithmetic(InterpreterRuntime& rt, std::string_view args, Arith op) {
       break;
     case Arith::divide:
       if (right == 0) {
-        write_line_and_speak(rt, "Divisão por zero");
+        write_line_and_speak(rt, "Divisão por zero"_cp);
         return false;
       }
       result = int64_t{left} / right;

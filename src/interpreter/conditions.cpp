@@ -5,6 +5,7 @@
 #include "interpreter/lists.h"
 #include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -148,7 +149,7 @@ ConditionResult evaluate_condition(InterpreterRuntime& rt, std::string_view text
   bool negated = false;
   if (rest.size() >= 3) {
     const std::string head = to_upper(rest.substr(0, 3));
-    if (head == "NÃO" || head == "NAO") {
+    if (head == "NÃO"_cp || head == "NAO") {
       negated = true;
       rest = trim(rest.substr(3));
       if (rest.empty()) return result;

@@ -7,6 +7,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -42,13 +43,13 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"LISTA", cmd_lista},
     {"FALAHORA", cmd_falahora},
     {"TITULO", cmd_titulo},
-    {"TÍTULO", cmd_titulo},
+    {"TÍTULO"_cp, cmd_titulo},
     {"DELETA", cmd_deleta},
     {"SUBSTITUI", cmd_substitui},
     {"TOCA", nullptr, kNotBuiltYet},
     {"FALA", cmd_fala},
     {"MCI", nullptr, kNotBuiltYet},
-    {"LÊ", cmd_le},
+    {"LÊ"_cp, cmd_le},
     {"LE", cmd_le},
     {"CHECA", cmd_checa},
     {"REMOVE", cmd_remove},
@@ -65,7 +66,7 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"DESVIA", cmd_desvia},
     {"SE", cmd_se},
     {"SENAO", cmd_senao, kBlockWord},
-    {"SENÃO", cmd_senao, kBlockWord},
+    {"SENÃO"_cp, cmd_senao, kBlockWord},
     {"ENQUANTO", cmd_enquanto, kBlockWord},
     {"REPETE", cmd_repete, kBlockWord},
     {"FIM", cmd_fim, kBlockWord},
@@ -134,7 +135,7 @@ constexpr bool same_command(std::string_view a, std::string_view b) {
   const CommandEntry* y = find_row(b);
   return x && y && x->handler == y->handler && x->flags == y->flags;
 }
-static_assert(same_command("TÍTULO", "TITULO") && same_command("LÊ", "LE") && same_command("SENÃO", "SENAO"));
+static_assert(same_command("TÍTULO"_cp, "TITULO") && same_command("LÊ"_cp, "LE") && same_command("SENÃO"_cp, "SENAO"));
 
 // Every line runs through the lookup, so the table is also kept as a hash map.
 const std::unordered_map<std::string_view, const CommandEntry*>& command_map() {
@@ -153,7 +154,7 @@ const CommandEntry* find_command(std::string_view upper_word) {
 }
 
 bool command_not_available(InterpreterRuntime& rt, std::string_view word) {
-  write_line_and_speak(rt, "Comando ainda não disponível: " + std::string(word));
+  write_line_and_speak(rt, "Comando ainda não disponível: "_cp + std::string(word));
   return false;
 }
 
@@ -174,7 +175,7 @@ bool dispatch_command(InterpreterRuntime& rt, std::string_view word, std::string
   const std::string upper = to_upper(word);
   if (const CommandEntry* e = find_command(upper))
     return e->handler ? e->handler(rt, args) : command_not_available(rt, e->word);
-  write_line_and_speak(rt, "Comando inválido: " + upper);
+  write_line_and_speak(rt, "Comando inválido: "_cp + upper);
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -64,7 +65,7 @@ struct Parser {
       if (op == '*') {
         value = wrap_mul(value, right);
       } else if (right == 0) {
-        if (!rt.interp.scanning_markers) write_line_and_speak(rt, "Divisão por zero");
+        if (!rt.interp.scanning_markers) write_line_and_speak(rt, "Divisão por zero"_cp);
         return false;
       } else if (value == std::numeric_limits<int32_t>::min() && right == -1) {
         value = std::numeric_limits<int32_t>::min();  // the one quotient that wraps

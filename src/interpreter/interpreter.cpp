@@ -9,6 +9,7 @@
 #include "interpreter/lists.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -20,7 +21,7 @@ struct RunMessage {
 };
 constexpr RunMessage kRunMessages[] = {
     {"SCFIM", "Fim do script"},
-    {"SCERREXE", "Erro de execução na linha "},
+    {"SCERREXE", "Erro de execução na linha "_cp},
 };
 
 std::string_view run_message_text(std::string_view key) {

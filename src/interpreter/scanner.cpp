@@ -3,31 +3,9 @@
 #include "interpreter/expression.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
+#include "text/literal.h"
 
 namespace cantoria {
-
-bool is_white(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && is_white(text[begin])) ++begin;
-  while (end > begin && is_white(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-char to_upper_char(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if ((u >= 'a' && u <= 'z') || u >= 224) return static_cast<char>(u - 32);
-  return c;
-}
-
-std::string to_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = to_upper_char(c);
-  return out;
-}
 
 namespace {
 
@@ -95,7 +73,7 @@ bool named_variable_slot(InterpreterRuntime& rt, std::string_view name, VarSlot&
   }
   if (static_cast<int>(vars.names.size()) >= kNamedVariables) {
     if (!rt.interp.scanning_markers)
-      write_line_and_speak(rt, "Limite de 101 nomes de variáveis excedido: $" + key);
+      write_line_and_speak(rt, "Limite de 101 nomes de variáveis excedido: $"_cp + key);
     return false;
   }
   slot = kLetterVariables + static_cast<int>(vars.names.size());

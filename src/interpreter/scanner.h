@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/cp1252.h"
+
 namespace cantoria {
 
 struct InterpreterRuntime;
@@ -14,24 +16,23 @@ struct InterpreterRuntime;
 // A variable slot: 0..25 the letters A..Z, 26..126 the named variables.
 using VarSlot = int;
 
-bool is_white(char c);  // codes 0..32
-inline bool is_blank(char c) {
-  return c == ' ';
-}
-inline bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-inline bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+// The text rules the script language shares with the rest of the system.
+using text::is_ascii_letter;
+using text::is_blank;
+using text::is_digit;
+using text::is_white;
+using text::trim;
 // Characters of a variable name after '$'.
 inline bool is_name_char(char c) {
   return is_ascii_letter(c) || is_digit(c) || c == '_';
 }
-std::string_view trim(std::string_view text);
-// a-z to A-Z and 224..255 minus 32.
-char to_upper_char(char c);
-std::string to_upper(std::string_view text);
+// The language's upper case: a-z to A-Z and 224..255 minus 32.
+inline char to_upper_char(char c) {
+  return text::to_upper_high_range(c);
+}
+inline std::string to_upper(std::string_view word) {
+  return text::upper_high_range(word);
+}
 
 // Signed 32-bit from decimal, or $/x/X/0x/0X hexadecimal, after optional
 // leading blanks and sign. Anything else fails.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "text/literal.h"
 
 namespace cantoria::platform {
 namespace {
@@ -74,7 +75,7 @@ std::unique_ptr<Platform> create_window_backend(const PlatformOptions& options, 
       continue;
     }
     if (!named && entry->probe != nullptr && !entry->probe(reason)) {
-      add_reason(reasons, name, reason.empty() ? "não disponível aqui" : reason);
+      add_reason(reasons, name, reason.empty() ? "não disponível aqui"_cp : reason);
       continue;
     }
     auto platform = std::make_unique<Platform>();
@@ -83,9 +84,9 @@ std::unique_ptr<Platform> create_window_backend(const PlatformOptions& options, 
       platform->name = entry->name;
       return platform;
     }
-    add_reason(reasons, name, reason.empty() ? "não pôde ser iniciada" : reason);
+    add_reason(reasons, name, reason.empty() ? "não pôde ser iniciada"_cp : reason);
   }
-  error = reasons.empty() ? std::string("nenhuma interface disponível") : reasons;
+  error = reasons.empty() ? std::string("nenhuma interface disponível"_cp) : reasons;
   return nullptr;
 }
 

@@ -3,41 +3,16 @@
 #include <algorithm>
 
 #include "platform/filesystem.h"
+#include "text/cp1252.h"
 #include "text/encoding.h"
 
 namespace cantoria {
 namespace {
 
-// Upper case of a Windows-1252 byte for comparing file names: the letters
-// with a capital in the code page, accented ones included.
-unsigned char fold_case(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  switch (c) {
-    case 0x9A:
-      return 0x8A;  // š
-    case 0x9C:
-      return 0x8C;  // œ
-    case 0x9E:
-      return 0x8E;  // ž
-    case 0xFF:
-      return 0x9F;  // ÿ
-    default:
-      return c;
-  }
-}
-
-std::string fold(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = static_cast<char>(fold_case(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (fold_case(static_cast<unsigned char>(a[i])) != fold_case(static_cast<unsigned char>(b[i])))
-      return false;
+    if (text::to_upper_1252(a[i]) != text::to_upper_1252(b[i])) return false;
   return true;
 }
 
@@ -124,8 +99,7 @@ bool match_name_pattern(std::string_view pattern, std::string_view name) {
       star = p++;
       star_n = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || fold_case(static_cast<unsigned char>(pattern[p])) ==
-                                         fold_case(static_cast<unsigned char>(name[n])))) {
+               (pattern[p] == '?' || text::to_upper_1252(pattern[p]) == text::to_upper_1252(name[n]))) {
       ++p, ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
@@ -161,7 +135,7 @@ std::vector<std::string> list_matching_entries(std::string_view windows_pattern,
     if (e.kind == wanted && match_name_pattern(pattern, name)) found.push_back(name);
   }
   std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-    const std::string fa = fold(a), fb = fold(b);
+    const std::string fa = text::upper_1252(a), fb = text::upper_1252(b);
     return fa != fb ? fa < fb : a < b;
   });
   return found;

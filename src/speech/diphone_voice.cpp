@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "interpreter/scanner.h"
 #include "sound/wav_format.h"
+#include "sound/wav_player.h"
+#include "text/cp1252.h"
 
 namespace cantoria::diphone {
 namespace {
@@ -23,7 +24,7 @@ uint16_t read_le16(const uint8_t* p) {
 
 bool same_id(const uint8_t* p, const char* id) {
   for (int i = 0; i < 4; ++i) {
-    if (to_upper_char(static_cast<char>(p[i])) != id[i]) return false;
+    if (text::to_upper_1252(static_cast<char>(p[i])) != id[i]) return false;
   }
   return true;
 }
@@ -100,7 +101,7 @@ struct Assembler {
   }
 
   bool play_indexed(std::string_view unit, int s, double x) {
-    const std::string name = to_upper(unit);
+    const std::string name = text::upper_high_range(unit);
     const IndexRecord* rec = find_unit(source.index, name);
     if (!rec) return false;
     int length = rec->length;

@@ -6,7 +6,6 @@
 #include "config/config.h"
 #include "config/script_files.h"
 #include "console/console.h"
-#include "interpreter/scanner.h"
 #include "config/script_files.h"
 #include "platform/file_paths.h"
 #include "speech/speech_runtime.h"
@@ -14,6 +13,9 @@
 #include "speech/numbers.h"
 #include "speech/server_switch.h"
 #include "speech/translator.h"
+#include "sound/wav_player.h"
+#include "text/cp1252.h"
+#include "text/folder_name.h"
 
 namespace cantoria {
 namespace {
@@ -24,22 +26,15 @@ constexpr int kWaitSliceMs = 20;
 // The translator takes at most this many characters of one run.
 constexpr size_t kMaxWordRun = 999;
 
-bool is_letter(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
-}
+using text::is_digit;
+using text::is_word_letter;
+using text::with_backslash;
+
 bool is_word_char(uint8_t c) {
-  return c == ' ' || is_letter(c);
-}
-bool is_digit(uint8_t c) {
-  return c >= '0' && c <= '9';
+  return c == ' ' || is_word_letter(c);
 }
 bool is_pause_punctuation(uint8_t c) {
   return c == '(' || c == ')' || c == ',' || c == '.' || c == ':' || c == ';';
-}
-
-std::string with_backslash(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  return dir;
 }
 
 // A character as the transcript shows it: printable ones as themselves,
@@ -82,8 +77,8 @@ class SettingOff {
 void speak_word_run(SpeechRuntime& rt, std::string_view run) {
   // The run usually carries blanks (the one added at the end of every text,
   // too), so "www" is recognised without them.
-  const std::string_view words = trim(run);
-  if (to_upper(words) == "WWW") {
+  const std::string_view words = text::trim(run);
+  if (text::upper_1252(words) == "WWW") {
     spell(rt, words);
     return;
   }
@@ -140,7 +135,7 @@ void speak_recorded(SpeechRuntime& rt, std::string_view text) {
       speak_word_run(rt, std::string_view(t).substr(i, j - i));
       i = j;
       // Two words joined by a hyphen flow as one, without the hyphen's sound.
-      if (i + 1 < t.size() && t[i] == '-' && is_letter(uint8_t(t[i + 1]))) ++i;
+      if (i + 1 < t.size() && t[i] == '-' && is_word_letter(t[i + 1])) ++i;
       continue;
     }
     // The fifth and every further repetition of a character in a row

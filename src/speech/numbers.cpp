@@ -13,6 +13,7 @@
 #include "speech/front_end.h"
 #include "text/number_words.h"
 #include "sound/wav_player.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {

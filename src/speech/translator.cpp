@@ -8,14 +8,10 @@
 #include "platform/file_paths.h"
 #include "speech/speech_runtime.h"
 #include "speech/front_end.h"
+#include "text/folder_name.h"
 
 namespace cantoria {
 namespace {
-
-std::string with_backslash(std::string dir) {
-  if (dir.empty() || dir.back() != '\\') dir += '\\';
-  return dir;
-}
 
 // The voice's folders are read from the configuration file as they stand;
 // a value written with the "@\" shorthands (as the shipped file does, to
@@ -52,13 +48,13 @@ int load_diphone_voice(SpeechRuntime& rt, int /*speed*/) {
 
   const std::string letters = voice_folder_setting(rt, "DIRLETRAS");
   if (letters.empty() || !script_dir_exists(rt.config, letters)) return 1;
-  t.letters_dir = with_backslash(letters);
+  t.letters_dir = text::with_backslash(letters);
   rt.speech.diphone_letters_dir = t.letters_dir;
 
   std::string diphones = voice_folder_setting(rt, "DIRDIFONES");
   if (diphones.empty()) diphones = kDefaultDiphoneDir;
   if (!script_dir_exists(rt.config, diphones)) return 1;
-  t.diphone_dir = with_backslash(diphones);
+  t.diphone_dir = text::with_backslash(diphones);
 
   std::vector<uint8_t> bytes;
   if (!read_whole_file(rt, t.diphone_dir + kDiphoneVoiceName + ".IND", bytes)) return 1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "interpreter/scanner.h"
+#include "text/cp1252.h"
 
 namespace cantoria::translator {
 namespace {
@@ -13,8 +13,9 @@ using u8 = unsigned char;
 char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
+// The script language's upper case, as the rule files were written for it.
 char upper(char c) {
-  return to_upper_char(c);
+  return text::to_upper_high_range(c);
 }
 
 bool is_vowel(char c) {

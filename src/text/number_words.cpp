@@ -1,3 +1,4 @@
+#include "text/literal.h"
 #include "text/number_words.h"
 
 #include <array>
@@ -22,8 +23,8 @@ struct Word {
 };
 
 // The only words whose spellings differ.
-constexpr Word kTres{"três", "tres"};
-constexpr Word kCinquenta{"cinqüenta", "cinquenta"};
+constexpr Word kTres{"três"_cp, "tres"};
+constexpr Word kCinquenta{"cinqüenta"_cp, "cinquenta"};
 
 constexpr std::array<Word, 10> kUnits = {
     {"zero", "um", "dois", kTres, "quatro", "cinco", "seis", "sete", "oito", "nove"}};
@@ -41,7 +42,7 @@ struct GroupName {
 };
 // Trillions down to thousands; the units group has no name.
 constexpr std::array<GroupName, 4> kGroupNames = {
-    {{"trilhão ", "trilhões "}, {"bilhão ", "bilhões "}, {"milhão ", "milhões "}, {"mil ", "mil "}}};
+    {{"trilhão "_cp, "trilhões "_cp}, {"bilhão "_cp, "bilhões "_cp}, {"milhão "_cp, "milhões "_cp}, {"mil ", "mil "}}};
 constexpr int kGroups = int(kGroupNames.size()) + 1;
 
 // One group of three digits: "cem", "cento e cinco", "vinte e um"...

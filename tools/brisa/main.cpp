@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                               : synth_load_data(rt, base + ".nrl", base + ".exc", base + ".dfn", base + ".pro",
                                                 base + ".abr");
   if (!ok) {
-    std::cerr << "brisa: não foi possível iniciar o sintetizador (dados em " << o.data_dir
+    std::cerr << "brisa: não foi possível iniciar o sintetizador (dados em " << o.data_dir  // utf8-literal
               << ", voz " << o.voice << ")\n";
     return 1;
   }

@@ -22,6 +22,7 @@
 #include "platform/locations.h"
 #include "runtime/runtime.h"
 #include "text/encoding.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -104,7 +105,7 @@ bool parse_arguments(int argc, char** argv, RunnerOptions& o, bool& help) {
       help = true;
       return true;
     } else {
-      complain("opção desconhecida: " + utf8_to_cp1252(arg));
+      complain("opção desconhecida: "_cp + utf8_to_cp1252(arg));
       return false;
     }
   }
@@ -115,15 +116,15 @@ bool parse_arguments(int argc, char** argv, RunnerOptions& o, bool& help) {
   o.script = argv[i++];
   for (; i < argc; ++i) o.params.emplace_back(argv[i]);
   if (o.keys_given && !o.keys_file.empty()) {
-    complain("use --keys ou --keys-file, não os dois");
+    complain("use --keys ou --keys-file, não os dois"_cp);
     return false;
   }
   if (o.headless && o.terminal) {
-    complain("use --headless ou --terminal, não os dois");
+    complain("use --headless ou --terminal, não os dois"_cp);
     return false;
   }
   if (!o.headless && (o.keys_given || !o.keys_file.empty() || o.fast_clock)) {
-    complain("--keys, --keys-file e --fast-clock só valem com --headless");
+    complain("--keys, --keys-file e --fast-clock só valem com --headless"_cp);
     return false;
   }
   return true;
@@ -139,7 +140,7 @@ std::string to_cp1252(std::string_view text) {
 bool load_script(const std::string& path, std::vector<std::string>& lines) {
   std::string text;
   if (!read_file(path, text) || std::filesystem::is_directory(path)) {
-    complain("não foi possível ler o script " + to_cp1252(path));
+    complain("não foi possível ler o script "_cp + to_cp1252(path));
     return false;
   }
   if (looks_like_utf8(text)) {
@@ -155,7 +156,7 @@ bool load_script(const std::string& path, std::vector<std::string>& lines) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (static_cast<int>(lines.size()) >= kMaxScriptLines) {
       complain("o script " + to_cp1252(path) + " tem mais de " + std::to_string(kMaxScriptLines) +
-               " linhas; o limite é " + std::to_string(kMaxScriptLines));
+               " linhas; o limite é "_cp + std::to_string(kMaxScriptLines));
       return false;
     }
     lines.push_back(std::move(line));
@@ -169,7 +170,7 @@ bool write_file(const std::string& path, const std::string& contents) {
   out << contents;
   out.flush();
   if (!out) {
-    complain("não foi possível gravar " + to_cp1252(path));
+    complain("não foi possível gravar "_cp + to_cp1252(path));
     return false;
   }
   return true;
@@ -197,14 +198,14 @@ std::unique_ptr<platform::Platform> choose_platform(const RunnerOptions& o, bool
     if (o.terminal) options.backends = {"terminal"};
     std::string error;
     if (auto p = platform::make_platform(options, error)) return p;
-    complain(error + "; executando sem janela (a tela final sai na saída padrão)");
+    complain(error + "; executando sem janela (a tela final sai na saída padrão)"_cp);
     fell_back = true;
     return platform::make_headless_platform(headless);
   }
   if (!o.keys_file.empty() || o.keys_given) {
     std::string keys = o.keys;
     if (!o.keys_file.empty() && !read_file(o.keys_file, keys)) {
-      complain("não foi possível ler o arquivo de teclas " + to_cp1252(o.keys_file));
+      complain("não foi possível ler o arquivo de teclas "_cp + to_cp1252(o.keys_file));
       return nullptr;
     }
     std::string error;
@@ -239,7 +240,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> lines;
   if (!load_script(options.script, lines)) return kExitRunnerError;
   if (!options.config_file.empty() && !std::filesystem::is_regular_file(options.config_file)) {
-    complain("arquivo de configuração não encontrado: " + to_cp1252(options.config_file));
+    complain("arquivo de configuração não encontrado: "_cp + to_cp1252(options.config_file));
     return kExitRunnerError;
   }
 

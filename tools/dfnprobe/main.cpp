@@ -89,12 +89,12 @@ int main(int argc, char** argv) {
   const std::string voice = argv[1];
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   if (!out) {
-    std::cerr << "dfnprobe: não foi possível criar " << argv[2] << "\n";
+    std::cerr << "dfnprobe: não foi possível criar " << argv[2] << "\n";  // utf8-literal
     return 1;
   }
   out << "; Diphones of the MBROLA voice " << voice << ", probed pair by pair.\n";
   if (!cantoria::platform::can_read(voice)) {
-    std::cerr << "dfnprobe: voz não encontrada: " << voice << " (lista vazia)\n";
+    std::cerr << "dfnprobe: voz não encontrada: " << voice << " (lista vazia)\n";  // utf8-literal
     return 0;
   }
   std::set<std::string> unknown;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     std::string messages;
     bool succeeded = false;
     if (!run_mbrola(voice, input, messages, succeeded)) {
-      std::cerr << "dfnprobe: o programa mbrola não pôde ser executado (lista vazia)\n";
+      std::cerr << "dfnprobe: o programa mbrola não pôde ser executado (lista vazia)\n";  // utf8-literal
       return 0;
     }
     if (!succeeded) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "text/encoding.h"
+#include "text/literal.h"
 
 namespace cantoria::platform {
 namespace {
@@ -186,7 +187,7 @@ bool parse_key_notation(std::string_view text, std::vector<ScriptedKey>& keys, s
     } else if (c == '{') {
       const size_t close = cp.find('}', i + 2);  // "{}}" names the "}" key
       if (close == std::string::npos) {
-        error = "falta \"}\" depois de \"{\" na posição " + std::to_string(i + 1);
+        error = "falta \"}\" depois de \"{\" na posição "_cp + std::to_string(i + 1);
         return false;
       }
       if (!parse_braced(std::string_view(cp).substr(i + 1, close - i - 1), keys, error)) return false;

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl/sdl_window.h"
+#include "text/literal.h"
 
 namespace cantoria::platform {
 namespace {
@@ -49,7 +50,7 @@ class SdlSystem final : public System {
 // A display to open a window on.
 bool sdl_probe(std::string& why) {
   if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr) return true;
-  why = "sem tela gráfica";
+  why = "sem tela gráfica"_cp;
   return false;
 }
 
@@ -58,7 +59,7 @@ bool create_sdl_platform(Platform& p, std::string& error) {
   // console can swallow it as it does on other systems.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("sem tela gráfica: ") + SDL_GetError();
+    error = std::string("sem tela gráfica: "_cp) + SDL_GetError();
     return false;
   }
   if (!TTF_WasInit() && TTF_Init() != 0) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/literal.h"
+
 namespace cantoria::brisa {
 namespace {
 
@@ -28,15 +30,16 @@ TEST(FindStressedVowel, Positions) {
   const struct {
     const char* word;
     int position;
-  } cases[] = {{"casa", 2},  {"casas", 2}, {"amor", 3},  {"café", 4},  {"jovem", 2},   {"falam", 2},
-               {"bom", 2},   {"rapaz", 4}, {"aqui", 4},  {"guerra", 3}, {"quase", 3},  {"rua", 2},
-               {"fui", 2},   {"papai", 4}, {"CASA", 2},  {"lâmpada", 2}, {"órfão", 4}, {"pnz", 0},
-               {"", 0},      {"qual", 3},  {"sair", 3},  {"caiu", 3},   {"tatu", 4},   {"item", 1}};
+  } cases[] = {{"casa", 2}, {"casas", 2}, {"amor", 3}, {"café"_cp, 4},    {"jovem", 2},    {"falam", 2},
+               {"bom", 2},  {"rapaz", 4}, {"aqui", 4}, {"guerra", 3},     {"quase", 3},    {"rua", 2},
+               {"fui", 2},  {"papai", 4}, {"CASA", 2}, {"lâmpada"_cp, 2}, {"órfão"_cp, 4}, {"pnz", 0},
+               {"", 0},     {"qual", 3},  {"sair", 3}, {"caiu", 3},       {"tatu", 4},     {"item", 1}};
   for (const auto& c : cases) EXPECT_EQ(find_stressed_vowel(c.word), c.position) << c.word;
 }
 
 TEST(IsFunctionWord, ShortWordsAndTheList) {
-  for (const char* w : {"A", "DE", "POR", "DAS", "DOS", "COM", "NÃO", "SIM"}) EXPECT_TRUE(is_function_word(w)) << w;
+  for (const char* w : {"A", "DE", "POR", "DAS", "DOS", "COM", "NÃO"_cp, "SIM"})
+    EXPECT_TRUE(is_function_word(w)) << w;
   for (const char* w : {"CASA", "PARA", "NAO"}) EXPECT_FALSE(is_function_word(w)) << w;
 }
 
@@ -64,7 +67,7 @@ TEST(TranscribeWord, ContextSymbols) {
       {"(O)\\%=w\n(O)=o\n(S)=s\n(L)=l\n", "LO", {"l", "w", ""}},
       {"(O)\\%=w\n(O)=o\n(S)=s\n(L)=l\n", "LOL", {"l", "o", "l", ""}},
       // Multi-phone outputs and a letter without a rule (skipped).
-      {"(ÃO)=@&w\n(M)=m\n", "MÃOX", {"m", "@", "w", ""}},
+      {"(ÃO)=@&w\n(M)=m\n"_cp, "MÃOX"_cp, {"m", "@", "w", ""}},
       // The first rule that fits wins, in file order.
       {"(A)=x\n(A)=a\n", "A", {"x", ""}},
   };
@@ -103,12 +106,12 @@ TEST(ParseRules, FieldsWidthsAndRefusedLines) {
 
 TEST(Exceptions, LookupWithPluralAndVerbEndings) {
   ExceptionList list;
-  parse_exceptions(list, "casa=kaza\n\nzebra=zêbra|comment\nsem igual\n");
+  parse_exceptions(list, "casa=kaza\n\nzebra=zêbra|comment\nsem igual\n"_cp);
   ASSERT_EQ(list.entries.size(), 3u);
   EXPECT_EQ(apply_exception(list, "CASA"), "KAZA");
   EXPECT_EQ(apply_exception(list, "CASAS"), "KAZAS");
-  EXPECT_EQ(apply_exception(list, "ZEBRAM"), "ZÊBRAM");
-  EXPECT_EQ(apply_exception(list, "ZEBRASMS"), "ZÊBRASMS");
+  EXPECT_EQ(apply_exception(list, "ZEBRAM"), "ZÊBRAM"_cp);
+  EXPECT_EQ(apply_exception(list, "ZEBRASMS"), "ZÊBRASMS"_cp);
   EXPECT_EQ(apply_exception(list, "CASO"), "CASO");
   EXPECT_EQ(apply_exception(list, "SEM IGUAL|"), "");  // a line without "=" maps to nothing
   EXPECT_EQ(apply_exception(list, ""), "");
@@ -137,9 +140,10 @@ TEST(Transcribe, ExceptionsGoThroughTheRules) {
 }
 
 TEST(Liaison, FinalRAndSBeforeAVowel) {
-  Lines lines = {";555|", "__", "", ";555|mar", "m", ">a", "r2", "", ";555|azul", "a", "z", ">u", "w", "",
-                 ";555|mas", "m", ">a", "s2", "", ";555|não", "n", ">@", "w", "", ";555|os", "w", "s2", "",
-                 ";555|olhos", ">¨oo", "lh", "w", "s2", "", "__"};
+  Lines lines = {";555|", "__",          "",        ";555|mar", "m", ">a",       "r2",      "",   ";555|azul",
+                 "a",     "z",           ">u",      "w",        "",  ";555|mas", "m",       ">a", "s2",
+                 "",      ";555|não"_cp, "n",       ">@",       "w", "",         ";555|os", "w",  "s2",
+                 "",      ";555|olhos",  ">¨oo"_cp, "lh",       "w", "s2",       "",        "__"};
   apply_liaison(lines);
   EXPECT_EQ(lines[6], "r");    // mar azul
   EXPECT_EQ(lines[17], "s2");  // mas não: a consonant follows

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "text/literal.h"
+
 namespace cantoria::brisa {
 namespace {
 
@@ -18,7 +20,7 @@ TEST(CardinalWords, Table) {
       {10, "dez"},
       {16, "dezesseis"},
       {21, "vinte e um"},
-      {55, "cinqüenta e cinco"},
+      {55, "cinqüenta e cinco"_cp},
       {100, "cem"},
       {101, "cento e um"},
       {105, "cento e cinco"},
@@ -30,13 +32,13 @@ TEST(CardinalWords, Table) {
       {2000, "dois mil "},
       {21000, "vinte e um mil "},
       {100000, "cem mil "},
-      {1000000, "um milhão "},
-      {2500000, "dois milhões e quinhentos mil "},
-      {1000000000, "um bilhão "},
-      {1000000001, "um bilhão e um"},
+      {1000000, "um milhão "_cp},
+      {2500000, "dois milhões e quinhentos mil "_cp},
+      {1000000000, "um bilhão "_cp},
+      {1000000001, "um bilhão e um"_cp},
       {999999999999999ULL,
        "novecentos e noventa e nove trilhões novecentos e noventa e nove bilhões novecentos e noventa e nove "
-       "milhões novecentos e noventa e nove mil e novecentos e noventa e nove"},
+       "milhões novecentos e noventa e nove mil e novecentos e noventa e nove"_cp},
   };
   for (const auto& c : cases) EXPECT_EQ(cardinal_words(c.value), c.words) << c.value;
 }
@@ -44,18 +46,18 @@ TEST(CardinalWords, Table) {
 TEST(OrdinalWords, Table) {
   EXPECT_EQ(ordinal_words(1, Gender::Masculine), "primeiro");
   EXPECT_EQ(ordinal_words(2, Gender::Feminine), "segunda");
-  EXPECT_EQ(ordinal_words(21, Gender::Feminine), "vigésima primeira");
-  EXPECT_EQ(ordinal_words(100, Gender::Masculine), "centésimo");
-  EXPECT_EQ(ordinal_words(1999, Gender::Masculine), "milésimo nongentésimo nonagésimo nono");
+  EXPECT_EQ(ordinal_words(21, Gender::Feminine), "vigésima primeira"_cp);
+  EXPECT_EQ(ordinal_words(100, Gender::Masculine), "centésimo"_cp);
+  EXPECT_EQ(ordinal_words(1999, Gender::Masculine), "milésimo nongentésimo nonagésimo nono"_cp);
   EXPECT_EQ(ordinal_words(2000, Gender::Masculine), "dois mil ");
   EXPECT_EQ(ordinal_words(0, Gender::Feminine), "zero");
 }
 
 TEST(SymbolName, NamedAndUnnamedCodes) {
-  EXPECT_EQ(symbol_name('?'), "interrogação");
-  EXPECT_EQ(symbol_name('C'), " sê");
+  EXPECT_EQ(symbol_name('?'), "interrogação"_cp);
+  EXPECT_EQ(symbol_name('C'), " sê"_cp);
   EXPECT_EQ(symbol_name(0xE0), "A grave");  // à borrows the capital's name
-  EXPECT_EQ(symbol_name(0xE7), "Cê cedilha");
+  EXPECT_EQ(symbol_name(0xE7), "Cê cedilha"_cp);
   EXPECT_EQ(symbol_name(0x80), "");  // the euro sign has no name
   EXPECT_EQ(symbol_name(9), "");
   EXPECT_EQ(symbol_name(0xFF), "");
@@ -74,30 +76,31 @@ TEST(NormaliseText, Examples) {
     const char* out;
   } cases[] = {
       {"007", "zero zero sete "},
-      {"2222-3333", " dois dois dois dois traço três três três três "},
-      {"3,5", "três vírgula cinco "},
-      {"3.14", "três ponto quatorze "},
+      {"2222-3333", " dois dois dois dois traço três três três três "_cp},
+      {"3,5", "três vírgula cinco "_cp},
+      {"3.14", "três ponto quatorze "_cp},
       {"1.000 reais", "mil   reais"},
       {"10.5000", "dez ponto cinco mil  "},
       {"-5", "menos cinco "},
-      {"sim - não", "sim , não"},
-      {"1º", "primeiro "},
-      {"2ª", "segunda "},
+      {"sim - não"_cp, "sim , não"_cp},
+      {"1º"_cp, "primeiro "},
+      {"2ª"_cp, "segunda "},
       {"3os.", "terceiros "},
-      {"21ª", "vigésima primeira "},
+      {"21ª"_cp, "vigésima primeira "_cp},
       {"Sr. Silva", "senhor Silva"},
       {"Sr.", "Sr."},
       {"Dr. Sr. X", "doutor senhor xis"},
-      {"CPF", " sêpêéfe"},
-      {"b", "bê"},
-      {"www.abc", "dábliudábliudábliu ponto abc"},
-      {"?", "interrogação"},
-      {"à", "A grave"},
+      {"CPF", " sêpêéfe"_cp},
+      {"b", "bê"_cp},
+      {"www.abc", "dábliudábliudábliu ponto abc"_cp},
+      {"?", "interrogação"_cp},
+      {"à"_cp, "A grave"},
       {"100%", "cem  porcento "},
-      {"x€y", "xis  ípsilon"},
-      {"1234567890123456", "cento e vinte e três trilhões quatrocentos e cinqüenta e seis bilhões setecentos e "
-                           "oitenta e nove milhões doze mil e trezentos e quarenta e cinco seis "},
-      {"a\tb\r\n", "abê"},
+      {"x€y"_cp, "xis  ípsilon"_cp},
+      {"1234567890123456",
+       "cento e vinte e três trilhões quatrocentos e cinqüenta e seis bilhões setecentos e "
+       "oitenta e nove milhões doze mil e trezentos e quarenta e cinco seis "_cp},
+      {"a\tb\r\n", "abê"_cp},
       {"Ele... foi", "Ele...  foi"},
       {"guarda-chuva", "guarda-chuva"},
   };
@@ -105,10 +108,11 @@ TEST(NormaliseText, Examples) {
 }
 
 TEST(Abbreviations, FileFormatAndLimits) {
-  Abbreviations t = table_with("; comment\n\n  av = avenida  \nsem sinal de igual\nPÁG=página\nav=outra\n");
+  Abbreviations t =
+      table_with("; comment\n\n  av = avenida  \nsem sinal de igual\nPÁG=página\nav=outra\n"_cp);
   ASSERT_EQ(t.entries.size(), 4u);
   EXPECT_EQ(find_abbreviation(t, "Av"), "avenida");  // the first equal key wins
-  EXPECT_EQ(find_abbreviation(t, "pág"), "página");   // accented letters are upper-cased too
+  EXPECT_EQ(find_abbreviation(t, "pág"_cp), "página"_cp);  // accented letters are upper-cased too
   EXPECT_EQ(t.entries[1].key, "");
   EXPECT_EQ(t.entries[1].expansion, "sem sinal de igual");
   EXPECT_EQ(find_abbreviation(t, "rua"), "");

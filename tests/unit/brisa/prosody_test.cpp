@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/literal.h"
+
 namespace cantoria::brisa {
 namespace {
 
@@ -26,7 +28,7 @@ Loaded load(std::string_view text) {
 
 constexpr const char* kExample =
     "[DURAÇÃO]\nk=80\na=100\n\n[CHAVES]\nde=PR\n* comment\n[PROSÓDIA]\nHERTZ=230\n"
-    "TABHERTZ=0,0,0,0,0,100,0,120,0,0\n";
+    "TABHERTZ=0,0,0,0,0,100,0,120,0,0\n"_cp;
 
 DiphoneList all_diphones() {
   DiphoneList d;
@@ -54,7 +56,8 @@ TEST(MakePhoneLines, StressMarksFactorsAndWordLength) {
   EXPECT_EQ(make_phone_lines(l.tables, d, state, {";555|a", "a", ">a", ""}, 0.6, 1.0),
             (Lines{";a", "a 60 50 230", "a 87 80 230", ""}));
   // An unstressed word gets only its first target; "¨" ends the lengthening.
-  EXPECT_EQ(make_phone_lines(l.tables, d, state, {";575|de", "d", "e", "", ";575|ka", ">a", "¨k", "a", ""}, 1.0, 1.0),
+  EXPECT_EQ(make_phone_lines(l.tables, d, state, {";575|de", "d", "e", "", ";575|ka", ">a", "¨k"_cp, "a", ""},
+                             1.0, 1.0),
             (Lines{";de", "d 100 50 230", "e 100", "", ";ka", "a 145 80 276", "k 80", "a 100 50 230", ""}));
   // A stressed last phone gets the middle digit and no third target; pitch factor 2.
   EXPECT_EQ(make_phone_lines(l.tables, d, state, {";575|ka", "k", ">a", ""}, 1.0, 2.0),
@@ -87,14 +90,17 @@ TEST(LoadProsody, MessagesForBadFiles) {
     bool ok;
     const char* message;
   } cases[] = {
-      {"[CHAVES]\n[PROSÓDIA]\n", false, "Duração dos difones errada ou ausente"},
-      {"[DURAÇÃO]\nsem igual\n[CHAVES]\n[PROSÓDIA]\n", false, "Configuração da prosódia: fonema errado: sem igual"},
-      {"[DURAÇÃO]\na=xx\n[CHAVES]\n[PROSÓDIA]\n", true, "Configuração da prosódia: fonema errado: a=xx"},
-      {"[DURAÇÃO]\n[PROSÓDIA]\n", false, "Prosódia: palavras chaves ausentes"},
-      {"[DURAÇÃO]\n[CHAVES]\nsem\n[PROSÓDIA]\n", false, "Configuração da prosódia: chave errada: sem"},
-      {"[DURAÇÃO]\n[CHAVES]\n", false, "Prosódia: especificações ausentes"},
-      {"[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\nregra ruim\n", false, "Configuração da prosódia: chave errada: REGRA RUIM"},
-      {"[PROSÓDIA]\n[CHAVES]\n[DURAÇÃO]\n", true, nullptr},
+      {"[CHAVES]\n[PROSÓDIA]\n"_cp, false, "Duração dos difones errada ou ausente"_cp},
+      {"[DURAÇÃO]\nsem igual\n[CHAVES]\n[PROSÓDIA]\n"_cp, false,
+       "Configuração da prosódia: fonema errado: sem igual"_cp},
+      {"[DURAÇÃO]\na=xx\n[CHAVES]\n[PROSÓDIA]\n"_cp, true,
+       "Configuração da prosódia: fonema errado: a=xx"_cp},
+      {"[DURAÇÃO]\n[PROSÓDIA]\n"_cp, false, "Prosódia: palavras chaves ausentes"_cp},
+      {"[DURAÇÃO]\n[CHAVES]\nsem\n[PROSÓDIA]\n"_cp, false, "Configuração da prosódia: chave errada: sem"_cp},
+      {"[DURAÇÃO]\n[CHAVES]\n"_cp, false, "Prosódia: especificações ausentes"_cp},
+      {"[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\nregra ruim\n"_cp, false,
+       "Configuração da prosódia: chave errada: REGRA RUIM"_cp},
+      {"[PROSÓDIA]\n[CHAVES]\n[DURAÇÃO]\n"_cp, true, nullptr},
   };
   for (const auto& c : cases) {
     const Loaded l = load(c.text);
@@ -106,21 +112,21 @@ TEST(LoadProsody, MessagesForBadFiles) {
       EXPECT_TRUE(l.messages.empty());
     }
   }
-  const Loaded bad_number = load("[DURAÇÃO]\na=xx\n[CHAVES]\n[PROSÓDIA]\n");
+  const Loaded bad_number = load("[DURAÇÃO]\na=xx\n[CHAVES]\n[PROSÓDIA]\n"_cp);
   EXPECT_EQ(phone_duration(bad_number.tables, "a"), 100);
 
   ProsodyTables t;
   std::vector<std::string> shown;
   EXPECT_FALSE(load_prosody(t, "/nonexistent/portug.pro", [&](std::string_view m) { shown.emplace_back(m); }));
-  EXPECT_EQ(shown, (std::vector<std::string>{"Configuração da prosódia não foi achada"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Configuração da prosódia não foi achada"_cp}));
 }
 
 TEST(LoadProsody, LimitsAndMalformedValues) {
-  std::string text = "[DURAÇÃO]\n";
+  std::string text = "[DURAÇÃO]\n"_cp;
   for (int i = 0; i < 150; ++i) text += "p" + std::to_string(i) + "=" + std::to_string(i) + "\n";
   text += "[CHAVES]\n";
   for (int i = 0; i < 1200; ++i) text += "w" + std::to_string(i) + "=KK\n";
-  text += "[PROSÓDIA]\nHERTZ=abc\nTABHERTZ=1,2,3\n";
+  text += "[PROSÓDIA]\nHERTZ=abc\nTABHERTZ=1,2,3\n"_cp;
   for (int i = 0; i < 400; ++i) text += "|XX|=555\n";
   text += "|XX|=5x5\n";
   const Loaded l = load(text);
@@ -135,7 +141,7 @@ TEST(LoadProsody, LimitsAndMalformedValues) {
 }
 
 TEST(Tokens, ClassesAndSentenceMarks) {
-  const Loaded l = load("[DURAÇÃO]\n[CHAVES]\nbom=AD\ntudo = pn\n[PROSÓDIA]\n");
+  const Loaded l = load("[DURAÇÃO]\n[CHAVES]\nbom=AD\ntudo = pn\n[PROSÓDIA]\n"_cp);
   std::string joined;
   for (const Token& t : make_tokens(l.tables, "Bom dia. Tudo bem?  Ah... , - fim!"))
     joined += "[" + t.word_class + "]" + t.text + " ";
@@ -145,14 +151,14 @@ TEST(Tokens, ClassesAndSentenceMarks) {
 }
 
 TEST(AssignPatterns, RulesAndContinuation) {
-  const Loaded l = load(
-      "[DURAÇÃO]\n[CHAVES]\nde=PR\n[PROSÓDIA]\n|XX|..=641\n--|XX|=675\n|PR|=?55\n|XX|=575\n");
+  const Loaded l =
+      load("[DURAÇÃO]\n[CHAVES]\nde=PR\n[PROSÓDIA]\n|XX|..=641\n--|XX|=675\n|PR|=?55\n|XX|=575\n"_cp);
   const std::vector<Token> tokens = make_tokens(l.tables, "casa de pedra.");
   EXPECT_EQ(assign_patterns(l.tables, tokens),
             (Lines{"555|", "675|casa", "555|de", "641|pedra", "555|.", "555|"}));
-  const Loaded none = load("[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n");
+  const Loaded none = load("[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n"_cp);
   EXPECT_EQ(assign_patterns(none.tables, make_tokens(none.tables, "a b")), (Lines{"555|", "555|a", "555|b"}));
-  const Loaded cont = load("[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n|XX|=?58\n");
+  const Loaded cont = load("[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n|XX|=?58\n"_cp);
   EXPECT_EQ(assign_patterns(cont.tables, make_tokens(cont.tables, "a b")), (Lines{"555|", "558|a", "858|b"}));
 }
 

@@ -15,6 +15,7 @@
 #include "brisa/mbrola.h"
 #include "brisa/pipeline.h"
 #include "brisa/brisa.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(SynthTest, SpeaksAShortTextAsSixteenKilohertzSpeech) {
   ASSERT_TRUE(start());
   rt_->wav.fast_sound = true;
   rt_->wav.cut_speech = true;
-  ASSERT_TRUE(synth_speak(*rt_, "Bom dia, tudo bem? Eu vou à praia às 10 horas."));
+  ASSERT_TRUE(synth_speak(*rt_, "Bom dia, tudo bem? Eu vou à praia às 10 horas."_cp));
   EXPECT_TRUE(rt_->wav.fast_sound);  // the player's settings come back
   EXPECT_TRUE(rt_->wav.cut_speech);
   ASSERT_GE(images_.size(), 2u);  // the first clause went ahead on its own
@@ -118,11 +119,11 @@ TEST_F(SynthTest, SpeedFactorShortensTheAudio) {
   if (!have_mbrola()) GTEST_SKIP() << "mbrola or the br4 voice is not installed";
   ASSERT_TRUE(start());
   synth_set_factors(*rt_, 1.0, 1.0);
-  ASSERT_TRUE(synth_speak(*rt_, "uma frase para medir a duração"));
+  ASSERT_TRUE(synth_speak(*rt_, "uma frase para medir a duração"_cp));
   const size_t slow = total_samples();
   images_.clear();
   synth_set_factors(*rt_, 1.0, 0.5);
-  ASSERT_TRUE(synth_speak(*rt_, "uma frase para medir a duração"));
+  ASSERT_TRUE(synth_speak(*rt_, "uma frase para medir a duração"_cp));
   EXPECT_LT(total_samples(), slow * 3 / 4);
 }
 
@@ -148,7 +149,7 @@ TEST_F(SynthTest, StartFailsWithoutVoiceProgramOrData) {
   if (!have_mbrola()) return;
   EXPECT_FALSE(synth_start(*rt_, "br4", kData + ".nrl", kData + ".exc", kData + ".dfn", "/nonexistent.pro",
                            kData + ".abr"));
-  EXPECT_EQ(messages_, (std::vector<std::string>{"Configuração da prosódia não foi achada"}));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Configuração da prosódia não foi achada"_cp}));
   EXPECT_FALSE(synth_start(*rt_, "br4", "/nonexistent.nrl", kData + ".exc", kData + ".dfn", kData + ".pro",
                            kData + ".abr"));
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -32,7 +33,7 @@ TEST(IniParse, FollowsThePrivateProfileRules) {
       "VOZ=2\n"
       "[tradutor]\n"  // the same section again, by another spelling
       "SAPI=Sim\n"
-      "Velocidade=1\n");
+      "Velocidade=1\n"_cp);
   struct Case {
     const char* section;
     const char* key;
@@ -68,9 +69,10 @@ TEST(IniParse, SurvivesJunkAndConvertsUtf8) {
   ASSERT_TRUE(ini_lookup(ini, "A", "K", value));
   EXPECT_EQ(value.size(), 100000u);
   // A file saved in UTF-8 (with or without a byte-order mark) reads as Windows-1252.
+  // utf8-literal: the file as an editor saves it in UTF-8.
   const IniData utf8 = parse_ini("\xEF\xBB\xBF[Seção]\nPasta=Canção\n");
-  ASSERT_TRUE(ini_lookup(utf8, "SEÇÃO", "PASTA", value));
-  EXPECT_EQ(value, "Canção");
+  ASSERT_TRUE(ini_lookup(utf8, "SEÇÃO"_cp, "PASTA", value));
+  EXPECT_EQ(value, "Canção"_cp);
 }
 
 TEST(ConfigNumber, ParsesDecimalAndHexadecimal) {

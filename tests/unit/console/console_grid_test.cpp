@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/console_runtime.h"
 #include "platform/headless/headless.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -85,7 +86,7 @@ TEST(ConsoleGrid, ControlCharacters) {
 
 TEST(ConsoleGrid, HighBytesAreStoredAsTheyAre) {
   auto rt = make_layer_runtime<ConsoleRuntime>();
-  console_write(*rt, "ação\x80\xff");
+  console_write(*rt, "ação€ÿ"_cp);
   EXPECT_EQ(console_char_at(*rt, 2, 1), 0xE7);
   EXPECT_EQ(console_char_at(*rt, 5, 1), 0x80);
   EXPECT_EQ(console_char_at(*rt, 6, 1), 0xFF);

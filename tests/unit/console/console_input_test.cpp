@@ -8,6 +8,7 @@
 
 #include "../test_runtime.h"
 #include "console/console.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -79,7 +80,7 @@ TEST(LineReader, KeepsItsQuirks) {
       {"{F1}{Up}{Enter}", 128, ";H\r\n"},  // an extended key's code is taken as a character
       {"a{Esc}{Tab}{Ctrl+a}b{Enter}", 128, "ab\r\n"},
       {"abcdef{Enter}", 5, "abc\r\n"},  // room for capacity - 2 characters
-      {"ção{Enter}", 128, "ção\r\n"},
+      {"ção{Enter}"_cp, 128, "ção\r\n"_cp},
   };
   for (const Case& c : cases) {
     auto rt = make_layer_runtime<ConsoleRuntime>(c.keys);
@@ -188,12 +189,12 @@ TEST(ProgramEnd, NormalEndRetitlesAndStopsHandlingEvents) {
 
 TEST(Clipboard, CarriesWindows1252TextCutToCapacity) {
   auto rt = make_layer_runtime<ConsoleRuntime>();
-  clipboard_put_text(*rt, "ação");
+  clipboard_put_text(*rt, "ação"_cp);
   std::string utf8;
   rt->platform->clipboard->get_text(utf8);
   EXPECT_EQ(utf8, "a\xC3\xA7\xC3\xA3o");
-  EXPECT_EQ(clipboard_get_text(*rt, 128), "ação");
-  EXPECT_EQ(clipboard_get_text(*rt, 3), "aç");
+  EXPECT_EQ(clipboard_get_text(*rt, 128), "ação"_cp);
+  EXPECT_EQ(clipboard_get_text(*rt, 3), "aç"_cp);
   EXPECT_EQ(clipboard_get_text(*rt, 0), "");
   clipboard_put_text(*rt, std::string_view("ab\0cd", 5));  // a zero ends the text
   EXPECT_EQ(clipboard_get_text(*rt, 128), "ab");

@@ -11,10 +11,12 @@
 #include <string>
 
 #include "text/encoding.h"
+#include "text/literal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace cantoria::literals;
 
 struct RunResult {
   int status = -1;
@@ -74,16 +76,16 @@ TEST_F(Runner, ItsOwnErrorsExitWithTwoAndSayWhy) {
     std::string message_part;
   };
   const Case cases[] = {
-      {"--bogus " + script, "opção desconhecida: --bogus"},
+      {"--bogus " + script, "opção desconhecida: --bogus"_cp},
       {"--headless", "falta o nome do script"},
       {"--headless --screen", "falta o valor de --screen"},
-      {"--headless nao_existe.cnt", "não foi possível ler o script nao_existe.cnt"},
-      {"--keys a " + script, "só valem com --headless"},
-      {"--fast-clock " + script, "só valem com --headless"},
-      {"--headless --keys a --keys-file k " + script, "não os dois"},
+      {"--headless nao_existe.cnt", "não foi possível ler o script nao_existe.cnt"_cp},
+      {"--keys a " + script, "só valem com --headless"_cp},
+      {"--fast-clock " + script, "só valem com --headless"_cp},
+      {"--headless --keys a --keys-file k " + script, "não os dois"_cp},
       {"--headless --keys-file nao_existe.keys " + script, "arquivo de teclas"},
       {"--headless --keys '{Nada}' " + script, "tecla desconhecida: {Nada}"},
-      {"--headless --config nao_existe.ini " + script, "configuração não encontrado"},
+      {"--headless --config nao_existe.ini " + script, "configuração não encontrado"_cp},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args);

@@ -10,6 +10,7 @@
 #include "../test_runtime.h"
 #include "console/console.h"
 #include "platform/headless/key_notation.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -45,7 +46,7 @@ TEST(KeyTranslation, KeysGiveTheirBytes) {
   const Case cases[] = {
       {"a", {'a'}},
       {"A", {'A'}},
-      {"ã", {0xE3}},
+      {"ã"_cp, {0xE3}},
       {"{Enter}", {13}},
       {"{Ctrl+Enter}", {10}},
       {"{Bksp}", {8}},

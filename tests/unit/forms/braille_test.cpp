@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "forms_fixture.h"
 #include "sound/wav_player.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -37,7 +38,7 @@ const ChordCase kChordCases[] = {
     {"DotsOneTwoAreB", 1, {"fd"}, "b"},
     {"SpaceAloneIsSpace", 1, {" "}, " "},
     {"SpaceWithDotOneIsControlA", 1, {" f"}, "\x01"},
-    {"AllSixDots", 1, {"fdsjkl"}, "é"},
+    {"AllSixDots", 1, {"fdsjkl"}, "é"_cp},
     {"ModeOneKeepsPrefixSigns", 1, {"sjkl", "f"}, "#a"},
     {"NumberSignThenA", 2, {"sjkl", "f"}, "1"},
     {"NumberSignMakesJZero", 2, {"sjkl", "fd", "djk"}, "20"},
@@ -47,7 +48,7 @@ const ChordCase kChordCases[] = {
     {"CapitalSignTwiceLocks", 2, {"jl", "jl", "f", "fd"}, "AB"},
     {"DotThreeIsFullStopInModeTwo", 2, {"s"}, "."},
     {"DotsOneFiveSixAreAt", 2, {"fkl"}, "@"},
-    {"AccentedLettersStayLower", 2, {"jl", "fdsjkl"}, "é"},
+    {"AccentedLettersStayLower", 2, {"jl", "fdsjkl"}, "é"_cp},
 };
 
 class ChordTable : public ::testing::TestWithParam<ChordCase> {};
@@ -126,10 +127,10 @@ TEST(Braille, ControlAltF11CyclesAndF12TurnsOff) {
 TEST(Braille, TableHasTheSixtyFourCells) {
   EXPECT_EQ(braille_table[0], ' ');
   EXPECT_EQ(braille_table[1], 'a');
-  EXPECT_EQ(braille_table[12], static_cast<uint8_t>('í'));
+  EXPECT_EQ(braille_table[12], static_cast<uint8_t>(cp1252(U'í')));
   EXPECT_EQ(braille_table[38], '"');
   EXPECT_EQ(braille_table[60], '#');
-  EXPECT_EQ(braille_table[63], static_cast<uint8_t>('é'));
+  EXPECT_EQ(braille_table[63], static_cast<uint8_t>(cp1252(U'é')));
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {

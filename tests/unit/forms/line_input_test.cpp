@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "forms_fixture.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -26,7 +27,7 @@ struct EditCase {
 // Each case edits `initial` with `keys` in a field at the top-left corner.
 const EditCase kEditCases[] = {
     {"TypingIntoEmptyField", "", "abc{Enter}", "abc", 13},
-    {"AccentedLettersAreTyped", "", "ação{Enter}", "ação", 13},
+    {"AccentedLettersAreTyped", "", "ação{Enter}"_cp, "ação"_cp, 13},
     {"FirstLetterReplacesProposedValue", "valor", "x{Enter}", "x", 13},
     {"MovingFirstKeepsProposedValue", "valor", "{Right}x{Enter}", "vxalor", 13},
     {"FirstPasteReplacesProposedValue", "valor", "{Home}{End}!{Enter}", "valor!", 13},

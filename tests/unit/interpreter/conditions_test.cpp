@@ -10,6 +10,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
 #include "interpreter/interpreter_runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(Conditions, Operators) {
       {"\"-3\" < \"-30\"", true},
       {"\"-1\" < \"0\"", true},
       {"\"abc\" < \"abcd\"", true},
-      {"\"é\" = \"É\"", true},
+      {"\"é\" = \"É\""_cp, true},
       {"\"\" < \"0\"", true},
       // A number against a text: the zero-filled number against the upper-cased text.
       {"\"10\" < \"1a\"", true},
@@ -69,16 +70,16 @@ TEST_F(Conditions, Operators) {
       {"\"1000000000000000000000\" > \"999999999999999999999\"", true},
       {"\"00000000000000000000000007\" = \"7\"", true},
       // Negation, with or without a blank after it.
-      {"não 1 = 2", true},
+      {"não 1 = 2"_cp, true},
       {"NAO 1 = 1", false},
-      {"Não\"a\" = \"a\"", false},
+      {"Não\"a\" = \"a\""_cp, false},
       // EM: the normalised value against every item.
       {"\"AZUL\" em [Cores]", true},
       {"7 EM [Cores]", true},
       {"\"verde\" Em [Cores]", false},
-      {"não \"verde\" em [Cores]", true},
-      {"não \"azul\" em [Cores]", false},
-      {"não \"x\" em [vazia]", true},
+      {"não \"verde\" em [Cores]"_cp, true},
+      {"não \"azul\" em [Cores]"_cp, false},
+      {"não \"x\" em [vazia]"_cp, true},
       {"\"x\" em [vazia]", false},
   };
   for (const Case& c : cases) {
@@ -98,7 +99,7 @@ TEST_F(Conditions, RestIsWhatFollows) {
 
 TEST_F(Conditions, WhatDoesNotParse) {
   for (const char* text :
-       {"", "não", "nao  ", "1", "1 =", "1 ! 2", "1 = $", "\"a\" em [Cores", "\"a\" em [Outra]",
+       {"", "não"_cp, "nao  ", "1", "1 =", "1 ! 2", "1 = $", "\"a\" em [Cores", "\"a\" em [Outra]",
         "\"a\" em [cores]", "\"a\" em Cores", "(1/0) = 1", "1 = (1+"}) {
     EXPECT_FALSE(evaluate_condition(rt, text).parsed) << text;
   }

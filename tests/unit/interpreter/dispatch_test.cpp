@@ -12,6 +12,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
 #include "interpreter/interpreter_runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -45,9 +46,9 @@ TEST(CommandTable, SeventyFiveCommandsWithThreeAccentedForms) {
       if (e.word == w) return e.handler;
     return CommandHandler{};
   };
-  EXPECT_EQ(handler_of("LÊ"), handler_of("LE"));
-  EXPECT_EQ(handler_of("TÍTULO"), handler_of("TITULO"));
-  EXPECT_EQ(handler_of("SENÃO"), handler_of("SENAO"));
+  EXPECT_EQ(handler_of("LÊ"_cp), handler_of("LE"));
+  EXPECT_EQ(handler_of("TÍTULO"_cp), handler_of("TITULO"));
+  EXPECT_EQ(handler_of("SENÃO"_cp), handler_of("SENAO"));
   EXPECT_NE(handler_of("LE"), CommandHandler{});
   EXPECT_EQ(table.front().word, "MIDI");
   EXPECT_EQ(table.back().word, "DECODBASE64");
@@ -57,7 +58,7 @@ TEST_F(Dispatch, CommandWordsIgnoreCase) {
   for (const char* line : {"SEJA x 1", "seja x 2", "Seja x 3"}) EXPECT_TRUE(execute_line(rt, line)) << line;
   EXPECT_EQ(var('X'), "3");
   // Accented words reach their handler in either case: SENÃO refuses an argument silently.
-  for (const char* line : {"senão x", "SENÃO x", "Senao x"}) {
+  for (const char* line : {"senão x"_cp, "SENÃO x"_cp, "Senao x"}) {
     rt.transcript.lines.clear();
     EXPECT_FALSE(execute_line(rt, line)) << line;
     EXPECT_TRUE(said().empty()) << line;
@@ -69,16 +70,16 @@ TEST_F(Dispatch, UnknownWordEndsWithItsUpperCaseName) {
   EXPECT_TRUE(rt.interp.error_flag);
   EXPECT_EQ(rt.interp.last_command_word, "FOO");
   ASSERT_EQ(said().size(), 1u);
-  EXPECT_EQ(said()[0], "Comando inválido: FOO");
+  EXPECT_EQ(said()[0], "Comando inválido: FOO"_cp);
 
   rt.transcript.lines.clear();
-  EXPECT_FALSE(execute_line(rt, "fiçã"));
-  EXPECT_EQ(said().at(0), "Comando inválido: FIÇÃ");
+  EXPECT_FALSE(execute_line(rt, "fiçã"_cp));
+  EXPECT_EQ(said().at(0), "Comando inválido: FIÇÃ"_cp);
 
   // Only the blank ends a command word.
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "seja\tx 1"));
-  EXPECT_EQ(said().at(0), "Comando inválido: SEJA\tX");
+  EXPECT_EQ(said().at(0), "Comando inválido: SEJA\tX"_cp);
 }
 
 TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
@@ -86,10 +87,10 @@ TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
     const char* line;
     const char* said;
   } cases[] = {
-      {"midi \"a.mid\"", "Comando ainda não disponível: MIDI"},
-      {"Http get x", "Comando ainda não disponível: HTTP"},
-      {"CMD seja x 1", "Comando ainda não disponível: CMD"},
-      {"existeprog", "Comando ainda não disponível: EXISTEPROG"},
+      {"midi \"a.mid\"", "Comando ainda não disponível: MIDI"_cp},
+      {"Http get x", "Comando ainda não disponível: HTTP"_cp},
+      {"CMD seja x 1", "Comando ainda não disponível: CMD"_cp},
+      {"existeprog", "Comando ainda não disponível: EXISTEPROG"_cp},
   };
   for (const Case& c : cases) {
     rt.transcript.lines.clear();
@@ -102,12 +103,12 @@ TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
   // Inside a one-line SE too: the flags that refuse block words leave these alone.
   rt.transcript.lines.clear();
   EXPECT_FALSE(execute_line(rt, "se 1 = 1 toca \"a.wav\""));
-  EXPECT_EQ(said(), std::vector<std::string>{"Comando ainda não disponível: TOCA"});
+  EXPECT_EQ(said(), std::vector<std::string>{"Comando ainda não disponível: TOCA"_cp});
 }
 
 TEST_F(Dispatch, LinesThatDoNothing) {
   for (bool restricted : {false, true}) {
-    for (const char* line : {"", "    ", "\t\r", "* comentário", "*", "@rotulo", "   @recuado", "\t* x"}) {
+    for (const char* line : {"", "    ", "\t\r", "* comentário"_cp, "*", "@rotulo", "   @recuado", "\t* x"}) {
       rt.interp.error_flag = true;
       EXPECT_TRUE(execute_line(rt, line, restricted)) << line;
       EXPECT_TRUE(rt.interp.error_flag) << "error_flag touched by: " << line;
@@ -117,7 +118,7 @@ TEST_F(Dispatch, LinesThatDoNothing) {
 }
 
 TEST_F(Dispatch, RestrictedFormRefusesBlockWords) {
-  for (const char* line : {"FIM SE", "fim enquanto", "REPETE r 3", "enquanto 1 = 1", "SENAO", "SENÃO"}) {
+  for (const char* line : {"FIM SE", "fim enquanto", "REPETE r 3", "enquanto 1 = 1", "SENAO", "SENÃO"_cp}) {
     rt.interp.error_flag = false;
     EXPECT_FALSE(execute_line(rt, line, true)) << line;
     EXPECT_FALSE(rt.interp.error_flag) << line;
@@ -147,10 +148,10 @@ TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
   EXPECT_TRUE(execute_line(rt, "debug -"));
   EXPECT_TRUE(execute_line(rt, "seja x 2"));
   EXPECT_TRUE(execute_line(rt, "DEBUG"));
-  EXPECT_TRUE(execute_line(rt, "DEBUG NÃO"));
+  EXPECT_TRUE(execute_line(rt, "DEBUG NÃO"_cp));
   const std::vector<std::string> expected = {
       "Debug ligado",    "SEJA x   1",   "DEBUG n",   "Debug ligado",    "DEBUG -",
-      "Debug desligado", "Debug ligado", "DEBUG NÃO", "Debug desligado",
+      "Debug desligado", "Debug ligado", "DEBUG NÃO"_cp, "Debug desligado",
   };
   EXPECT_EQ(said(), expected);
   EXPECT_EQ(var('X'), "2");

@@ -12,6 +12,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
 #include "interpreter/interpreter_runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(Expression, MalformedInputFails) {
   for (const char* text : {"1+", "", "()", "1 2", "*2", "+2", "t+1", "e+1", "1+$", "(1", "ab", "1.5",
                            "2147483648", "1\t+1", "$semvalor"})
     EXPECT_EQ(value_of(text), "FAIL") << text;
-  for (const auto& line : rt.transcript.lines) EXPECT_EQ(line.find("Divisão"), std::string::npos) << line;
+  for (const auto& line : rt.transcript.lines) EXPECT_EQ(line.find("Divisão"_cp), std::string::npos) << line;
 }
 
 TEST_F(Expression, DivisionByZeroFailsWithMessage) {
@@ -75,7 +76,7 @@ TEST_F(Expression, DivisionByZeroFailsWithMessage) {
     rt.transcript.lines.clear();
     EXPECT_EQ(value_of(text), "FAIL") << text;
     ASSERT_EQ(said().size(), 1u) << text;
-    EXPECT_EQ(said()[0], "Divisão por zero");
+    EXPECT_EQ(said()[0], "Divisão por zero"_cp);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -118,8 +119,8 @@ TEST_F(FileCommands, OpenErrorsNameTheFile) {
       {"abre #1 \"c:\\\"", "Erro na abertura do arquivo c:\\"},  // a folder is no text file
       {"fecha #x", "Erro no fechamento do arquivo"},
       {"remove \"falta.txt\"", "Erro no apagamento do arquivo falta.txt"},
-      {"dir remove \"falta\"", "Erro no processamento do diretório falta"},
-      {"dir troca \"c:\\falta\"", "Erro no processamento do diretório c:\\falta"},
+      {"dir remove \"falta\"", "Erro no processamento do diretório falta"_cp},
+      {"dir troca \"c:\\falta\"", "Erro no processamento do diretório c:\\falta"_cp},
   };
   for (const auto& c : cases) {
     rt.transcript.lines.clear();
@@ -166,7 +167,7 @@ TEST_F(FileCommands, ReplicaCopiesAndProtectsData) {
   std::string data(70000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + i / 256);
   write("origem.bin", data);
-  write("destino.bin", "velho conteúdo");
+  write("destino.bin", "velho conteúdo"_cp);
   EXPECT_TRUE(run({"replica \"origem.bin\" \"destino.bin\""}));
   EXPECT_EQ(read("destino.bin"), data);
   write("vazio.bin", "");
@@ -218,23 +219,23 @@ TEST_F(FileCommands, BuscaWalksTheMatchingEntries) {
   for (const char* name : {"b.MP4", "a.mp4", "c.mp3", ".oculto.mp4"}) write(name, "x");
   fs::create_directories(root + "/pasta.mp4");
   fs::create_directories(root + "/Outra");
-  EXPECT_TRUE(run({"busca a \"*.mp4\"", "busca b próximo", "busca c PROXIMO", "busca d próximo"}));
+  EXPECT_TRUE(run({"busca a \"*.mp4\"", "busca b próximo"_cp, "busca c PROXIMO", "busca d próximo"_cp}));
   EXPECT_EQ(var('A'), "a.mp4");
   EXPECT_EQ(var('B'), "b.MP4");
   EXPECT_EQ(var('C'), "");
   EXPECT_EQ(var('D'), "");
 
-  EXPECT_TRUE(run({"busca a dir \"c:\\*.*\"", "busca b próximo", "busca c próximo"}));
+  EXPECT_TRUE(run({"busca a dir \"c:\\*.*\"", "busca b próximo"_cp, "busca c próximo"_cp}));
   EXPECT_EQ(var('A'), "Outra");
   EXPECT_EQ(var('B'), "pasta.mp4");
   EXPECT_EQ(var('C'), "");
 
-  EXPECT_TRUE(run({"busca a \"*.mp?\"", "busca f fim", "busca b próximo", "busca c \"*.wav\""}));
+  EXPECT_TRUE(run({"busca a \"*.mp?\"", "busca f fim", "busca b próximo"_cp, "busca c \"*.wav\""}));
   EXPECT_EQ(var('A'), "a.mp4");
   EXPECT_EQ(var('B'), "");
   EXPECT_EQ(var('C'), "");
   EXPECT_FALSE(run({"busca a"}));
-  EXPECT_FALSE(run({"busca a próximo demais"}));
+  EXPECT_FALSE(run({"busca a próximo demais"_cp}));
   EXPECT_FALSE(run({"busca a \"*.mp4\" \"x\""}));
 }
 

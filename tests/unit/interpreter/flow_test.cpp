@@ -10,6 +10,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
 #include "interpreter/interpreter_runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(Flow, LabelsMatchUpperCasedFromColumnOne) {
 }
 
 TEST_F(Flow, JumpTargetForms) {
-  RunResult r = load_and_run({"seja $destino \"Lá\"", "desvia $destino", "seja x 1", "@LÁ", "seja y 1"});
+  RunResult r = load_and_run({"seja $destino \"Lá\""_cp, "desvia $destino", "seja x 1", "@LÁ"_cp, "seja y 1"});
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(var('X'), "");
   EXPECT_EQ(var('Y'), "1");
@@ -59,7 +60,7 @@ TEST_F(Flow, RoutinesReturnAfterTheCall) {
   EXPECT_EQ(said(), Lines{"Retorno sem chamada"});
   rt.transcript.lines.clear();
 
-  r = load_and_run({"chama @r", "termina", "@r", "retorna já"});
+  r = load_and_run({"chama @r", "termina", "@r", "retorna já"_cp});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 4);
   EXPECT_EQ(said(), Lines{});
@@ -88,12 +89,12 @@ TEST_F(Flow, ConditionalBlocks) {
     Lines said;
   };
   const Case cases[] = {
-      {{"se 1 = 1", "fala \"a\"", "senão", "fala \"b\"", "fim se", "fala \"c\""}, Lines{"a", "c"}},
+      {{"se 1 = 1", "fala \"a\"", "senão"_cp, "fala \"b\"", "fim se", "fala \"c\""}, Lines{"a", "c"}},
       {{"se 1 = 2", "fala \"a\"", "SENAO", "fala \"b\"", "fim se", "fala \"c\""}, Lines{"b", "c"}},
       // A false block skips a nested block and continues after its own FIM SE.
       {{"se 1 = 2", "se 1 = 1", "fala \"a\"", "fim se", "fala \"b\"", "fim  SE", "fala \"c\""}, Lines{"c"}},
       // The nested SENÃO is no else part of the outer block.
-      {{"se 1 = 2", "se 2 = 2", "fala \"a\"", "senão", "fala \"b\"", "fim se", "senão", "fala \"c\"",
+      {{"se 1 = 2", "se 2 = 2", "fala \"a\"", "senão"_cp, "fala \"b\"", "fim se", "senão"_cp, "fala \"c\"",
         "fim se"},
        Lines{"c"}},
       // A one-line SE inside a false block is not nested.
@@ -103,7 +104,7 @@ TEST_F(Flow, ConditionalBlocks) {
       // A block never closed ends the run normally.
       {{"se 1 = 2", "fala \"a\""}, Lines{}},
       // One-line form: runs the rest only when the condition holds.
-      {{"se 1 = 1 fala \"a\"", "se 1 = 2 fala \"b\"", "se não 1 = 2 fala \"c\""}, Lines{"a", "c"}},
+      {{"se 1 = 1 fala \"a\"", "se 1 = 2 fala \"b\"", "se não 1 = 2 fala \"c\""_cp}, Lines{"a", "c"}},
   };
   for (const Case& c : cases) {
     rt.transcript.lines.clear();
@@ -137,7 +138,7 @@ TEST_F(Flow, OneLineConditionFailuresAndStops) {
   r = load_and_run({"se 1 = 1 seja x (1/0)"});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.line, 1);
-  EXPECT_EQ(said(), Lines{"Divisão por zero"});
+  EXPECT_EQ(said(), Lines{"Divisão por zero"_cp});
 }
 
 TEST_F(Flow, WhileLoops) {

@@ -11,6 +11,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -26,12 +27,12 @@ TEST_F(ListCommands, CreateFillReadAndDelete) {
   ASSERT_TRUE(run({
       "lista [nomes] cria",
       "lista [nomes] adiciona \"Ana\"",
-      "lista [nomes] adiciona \"João\" resto ignorado",
+      "lista [nomes] adiciona \"João\" resto ignorado"_cp,
       "lista [nomes] adiciona \"ana\"",
       "lista [nomes] tamanho a",
       "lista [nomes] item 0 b",
       "lista [nomes] item \"2\" c",
-      "lista [nomes]deleta \"JOÃO\"",  // ignoring case, accents too; no blank needed
+      "lista [nomes]deleta \"JOÃO\""_cp,  // ignoring case, accents too; no blank needed
       "lista [nomes] item 1 d",
       "lista [nomes] tamanho e",
   }));
@@ -52,7 +53,7 @@ TEST_F(ListCommands, FailuresWithoutMessage) {
       "lista [l] deleta \"y\"", "lista [falta] tamanho x", "lista [falta] adiciona \"x\"",
       "lista [falta] apaga",    "lista [l] ordena",        "lista [l] cria agora",
       "lista l cria",           "lista [l cria",           "lista [] cria",
-      "lista [l] apaga já",
+      "lista [l] apaga já"_cp,
   };
   for (const char* line : failing) {
     rt.transcript.lines.clear();
@@ -67,11 +68,11 @@ TEST_F(ListCommands, NamesAreExactAndTheTableHoldsTwenty) {
   EXPECT_EQ(var('X'), "0");
   EXPECT_EQ(var('Y'), "0");
   EXPECT_FALSE(run({"lista [a] cria"}));
-  EXPECT_EQ(said(), Lines{"A lista especificada já existe"});
+  EXPECT_EQ(said(), Lines{"A lista especificada já existe"_cp});
   rt.transcript.lines.clear();
   for (int i = 4; i <= 20; ++i) ASSERT_TRUE(run({"lista [l" + std::to_string(i) + "] cria"})) << i;
   EXPECT_FALSE(run({"lista [demais] cria"}));
-  EXPECT_EQ(said(), Lines{"Muitas listas no programa (máximo 20)"});
+  EXPECT_EQ(said(), Lines{"Muitas listas no programa (máximo 20)"_cp});
   // A destroyed list frees its slot.
   EXPECT_TRUE(run({"lista [l7] apaga", "lista [agora cabe] cria"}));
   EXPECT_FALSE(find_list(rt, "l7"));

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "text/literal.h"
+
 namespace cantoria {
 namespace {
 
@@ -25,7 +27,7 @@ TEST(Base64Text, EncodesAndDecodesTheStandardVectors) {
       {"fooba", "Zm9vYmE="},
       {"foobar", "Zm9vYmFy"},
       {std::string("\xFB\xFF\x00", 3), "+/8A"},
-      {"não", "buNv"},  // Windows-1252 bytes 6E E3 6F
+      {"não"_cp, "buNv"},  // Windows-1252 bytes 6E E3 6F
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encode_base64_text(c.plain), c.coded) << c.coded;
@@ -50,8 +52,8 @@ TEST(Base64Text, DecodingSkipsForeignCharactersAndStopsAtTheFirstFill) {
 
 TEST(QuotedPrintable, EncodesControlsEqualsAndHighBytes) {
   const Case cases[] = {
-      {"abc", "abc"},     {"a=b", "a=3Db"},   {"linha\n", "linha=0A"},
-      {"\r\n", "=0D=0A"}, {"café", "caf=E9"}, {std::string("\x00\x1F\x7F\xFF", 4), "=00=1F=7F=FF"},
+      {"abc", "abc"},     {"a=b", "a=3Db"},      {"linha\n", "linha=0A"},
+      {"\r\n", "=0D=0A"}, {"café"_cp, "caf=E9"}, {std::string("\x00\x1F\x7F\xFF", 4), "=00=1F=7F=FF"},
       {" ~", " ~"},
   };
   for (const auto& c : cases) EXPECT_EQ(encode_quoted_printable(c.plain), c.coded) << c.coded;

@@ -18,6 +18,7 @@
 #include "sound/wav_format.h"
 #include "speech/front_end.h"
 #include "text/encoding.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -37,12 +38,12 @@ class RunControl : public testing::InterpreterTest {
 
 TEST_F(RunControl, NormalEndSaysFimDoScript) {
   start();
-  load({"escreve \"olá\"", "", "* nada"});
+  load({"escreve \"olá\""_cp, "", "* nada"});
   const RunResult r = finish_run(rt);
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(rt.exit_status, 0);
-  EXPECT_EQ(said(), (std::vector<std::string>{"olá", "Fim do script"}));
-  EXPECT_EQ(screen_rows(2), "olá\nFim do script");
+  EXPECT_EQ(said(), (std::vector<std::string>{"olá"_cp, "Fim do script"}));
+  EXPECT_EQ(screen_rows(2), "olá\nFim do script"_cp);
   EXPECT_EQ(console_row(rt), 3);  // one line break after the message
   // The store is spent.
   EXPECT_EQ(rt.interp.line_count, 0);
@@ -62,7 +63,7 @@ TEST_F(RunControl, TerminaMudoEndsSilently) {
     bool fim_said;
   };
   for (const Case& c : {Case{"termina mudo", false}, Case{"TERMINA Mudo", false}, Case{"termina", true},
-                        Case{"termina mudo já", true}}) {
+                        Case{"termina mudo já"_cp, true}}) {
     rt.transcript.lines.clear();
     load({c.line, "escreve \"depois\""});
     const RunResult r = finish_run(rt);
@@ -83,8 +84,9 @@ TEST_F(RunControl, FailureNamesTheLineAndWaitsForEnter) {
   EXPECT_EQ(rt.exit_status, 1);
   EXPECT_EQ(variable(rt, 'X' - 'A'), "24");
   EXPECT_EQ(variable(rt, 'Y' - 'A'), "");
-  EXPECT_EQ(said(), (std::vector<std::string>{"Comando inválido: FOO", "Erro de execução na linha ", "25"}));
-  EXPECT_EQ(screen_rows(2), "Comando inválido: FOO\nErro de execução na linha 25");
+  EXPECT_EQ(said(),
+            (std::vector<std::string>{"Comando inválido: FOO"_cp, "Erro de execução na linha "_cp, "25"}));
+  EXPECT_EQ(screen_rows(2), "Comando inválido: FOO\nErro de execução na linha 25"_cp);
   // The Enter was taken by the wait.
   EXPECT_FALSE(console_key_waiting(rt));
 }

@@ -13,6 +13,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter_fixture.h"
 #include "interpreter/interpreter_runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -22,7 +23,7 @@ class Scanner : public testing::InterpreterTest {
 };
 
 TEST(Text, UpperCaseCoversWindows1252Letters) {
-  EXPECT_EQ(to_upper("abc xyz àçãéêô"), "ABC XYZ ÀÇÃÉÊÔ");
+  EXPECT_EQ(to_upper("abc xyz àçãéêô"_cp), "ABC XYZ ÀÇÃÉÊÔ"_cp);
   EXPECT_EQ(to_upper("\xF7\xFF"), "\xD7\xDF");      // 247 -> 215 and 255 -> 223 as well
   EXPECT_EQ(to_upper("\xDF\xB5{~"), "\xDF\xB5{~");  // below 224 and non-letters stay
   EXPECT_EQ(trim(std::string_view("\t \x01 a b \r\n\0", 10)), "a b");
@@ -92,7 +93,7 @@ TEST_F(Scanner, ReadValue) {
       {"$", false, "", ""},
       {"", false, "", ""},
       {"!x", false, "", ""},
-      {"é", false, "", ""},
+      {"é"_cp, false, "", ""},
       {"(1+2", false, "", ""},
   };
   for (const Case& c : cases) {
@@ -147,7 +148,7 @@ TEST_F(Scanner, NameTableHoldsOneHundredAndOneNames) {
   extra = "$outra";
   EXPECT_FALSE(read_value(rt, extra, value));
   ASSERT_FALSE(said().empty());
-  EXPECT_EQ(said().back(), "Limite de 101 nomes de variáveis excedido: $OUTRA");
+  EXPECT_EQ(said().back(), "Limite de 101 nomes de variáveis excedido: $OUTRA"_cp);
   // Names already known still work.
   std::string_view known = "$V100";
   EXPECT_TRUE(read_variable(rt, known, slot));
@@ -232,14 +233,14 @@ TEST_F(Scanner, SejaForms) {
       {"x \"data\"", "data"},
       {"x tamanho \"\"", "0"},
       {"x TAMANHO \"abc\"", "3"},
-      {"x maiusc \"ação\"", "AÇÃO"},
+      {"x maiusc \"ação\""_cp, "AÇÃO"_cp},
       {"x trim \"  a b \t\"", "a b"},
       {"x pos \"<li>\" \"ab<li>c<li>\"", "3"},
       {"x pos \"\" \"abc\"", "0"},
       {"x pos \"z\" \"abc\"", "0"},
-      {"x palavra 2 \"um  dois três\"", "dois"},
-      {"x palavra 3 \"um  dois três\"", "três"},
-      {"x palavra 5 \"um  dois três\"", ""},
+      {"x palavra 2 \"um  dois três\""_cp, "dois"},
+      {"x palavra 3 \"um  dois três\""_cp, "três"_cp},
+      {"x palavra 5 \"um  dois três\""_cp, ""},
       {"x palavra 1 \" um\"", ""},
       {"x palavra 2147483647 \"a b\"", ""},
       {"x chr \"#65\"", "A"},
@@ -249,7 +250,7 @@ TEST_F(Scanner, SejaForms) {
       {"x chr \"210#65\"", ""},
       {"x chr \"65\"", ""},
       {"x asc \"A\"", "#65"},
-      {"x asc \"é\"", "#233"},
+      {"x asc \"é\""_cp, "#233"},
       {"x asc \"ab\"", ""},
       {"x rand 0", "0"},
       {"x rand -5", "0"},
@@ -280,7 +281,8 @@ TEST_F(Scanner, SejaClockWords) {
   EXPECT_TRUE(d[2] == '/' && d[5] == '/') << d;
   ASSERT_EQ(h.size(), 8u) << h;
   EXPECT_TRUE(h[2] == ':' && h[5] == ':') << h;
-  const std::set<std::string> days = {"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"};
+  const std::set<std::string> days = {"Domingo", "Segunda", "Terça"_cp, "Quarta",
+                                      "Quinta",  "Sexta",   "Sábado"_cp};
   EXPECT_TRUE(days.count(w)) << w;
 
   // TEMPO counts hundredths from the start of the module.
@@ -293,9 +295,9 @@ TEST_F(Scanner, SejaClockWords) {
   EXPECT_GE(a, 0);
   EXPECT_EQ(b - a, 150);
 
-  rt.params = {"um", "dois três"};
+  rt.params = {"um", "dois três"_cp};
   ASSERT_TRUE(dispatch_command(rt, "SEJA", "p params"));
-  EXPECT_EQ(variable(rt, 'P' - 'A'), "2 um dois três");
+  EXPECT_EQ(variable(rt, 'P' - 'A'), "2 um dois três"_cp);
 }
 
 TEST_F(Scanner, RandomSequenceRepeatsUntilRandomiza) {

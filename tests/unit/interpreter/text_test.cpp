@@ -9,6 +9,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/text_ops.h"
 #include "interpreter_fixture.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(TextCommands, SubtraiMultiplicaDivide) {
 TEST_F(TextCommands, DivisionByZeroSaysSoAndKeepsTheVariable) {
   EXPECT_FALSE(run({"seja x 8", "divide x 0"}));
   EXPECT_EQ(var('X'), "8");
-  EXPECT_THAT(said(), Contains("Divisão por zero"));
+  EXPECT_THAT(said(), Contains("Divisão por zero"_cp));
 }
 
 TEST_F(TextCommands, ConcatenaCopiaDeleta) {
@@ -170,8 +171,8 @@ TEST_F(TextCommands, InPlaceConversions) {
     std::string start;
     std::string expected;
   } cases[] = {
-      {"ansiparautf8", "ação €", "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC"},
-      {"utf8paraansi", "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC", "ação €"},
+      {"ansiparautf8", "ação €"_cp, "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC"},
+      {"utf8paraansi", "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC", "ação €"_cp},
       // A character the code page has no place for becomes "?"; a byte that
       // is not UTF-8 is kept as the Windows-1252 character it already is.
       {"utf8paraansi", "\xE2\x98\x83 x", "? x"},

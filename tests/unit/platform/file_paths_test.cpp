@@ -12,13 +12,14 @@
 #include <string>
 
 #include "platform/filesystem.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sources are compiled to Windows-1252; u8"" literals give the UTF-8 form.
+// Script names are written "..."_cp (Windows-1252); u8"" literals give the UTF-8 form.
 std::string utf8(const char8_t* text) {
   return reinterpret_cast<const char*>(text);
 }
@@ -54,7 +55,7 @@ TEST_F(FilePaths, MapsDrivesSeparatorsAndCase) {
       {"c:\\vidaria-light\\temp\\vdrs.tmp", "/Vidaria-Light/Temp/VDRS.tmp"},
       {"C:\\VIDARIA-LIGHT\\SONS\\hotkey.wav", "/Vidaria-Light/sons/Hotkey.WAV"},
       {"c:/vidaria-light/sons/hotkey.wav", "/Vidaria-Light/sons/Hotkey.WAV"},
-      {"c:\\downloads\\CANÇÃO.MP4", utf8(u8"/Downloads/Canção.mp4")},         // accented letters fold too
+      {"c:\\downloads\\CANÇÃO.MP4"_cp, utf8(u8"/Downloads/Canção.mp4")},      // accented letters fold too
       {"c:\\vidaria-light\\temp\\novo.txt", "/Vidaria-Light/Temp/novo.txt"},  // new file: as written
       {"c:\\novo\\Pasta\\X.txt", "/novo/Pasta/X.txt"},  // below a missing folder: as written
       {"c:\\\\vidaria-light\\.\\temp\\", "/Vidaria-Light/Temp"},
@@ -69,7 +70,7 @@ TEST_F(FilePaths, ResolvesRelativeNamesAndParentFolders) {
   fs::current_path(root + "/Vidaria-Light/Temp");
   EXPECT_EQ(native("..\\SONS\\HOTKEY.WAV"), "../sons/Hotkey.WAV");
   EXPECT_EQ(native("vdrs.TMP"), "VDRS.tmp");
-  EXPECT_EQ(native("..\\..\\downloads\\canção.mp4"), utf8(u8"../../Downloads/Canção.mp4"));
+  EXPECT_EQ(native("..\\..\\downloads\\canção.mp4"_cp), utf8(u8"../../Downloads/Canção.mp4"));
   fs::current_path(cwd);
 }
 
@@ -90,8 +91,8 @@ TEST_F(FilePaths, DriveWithoutAFolderIsTheHomeFolder) {
 }
 
 TEST(FileNames, ConvertBetweenWindows1252AndUtf8) {
-  EXPECT_EQ(script_name_to_native("ação\\x.txt"), utf8(u8"ação/x.txt"));
-  EXPECT_EQ(native_name_to_script(utf8(u8"ação")), "ação");
+  EXPECT_EQ(script_name_to_native("ação\\x.txt"_cp), utf8(u8"ação/x.txt"));
+  EXPECT_EQ(native_name_to_script(utf8(u8"ação")), "ação"_cp);
   // A name that is not UTF-8 keeps its bytes rather than losing them.
   EXPECT_EQ(native_name_to_script("a\xE7\xE3o"), "a\xE7\xE3o");
 }
@@ -111,7 +112,7 @@ TEST(NamePattern, MatchesStarAndQuestionMarkWithoutCase) {
       {"a?c", "ac", false},
       {"*a*b*", "xxaxxbxx", true},
       {"*a*b", "xxaxxbxx", false},
-      {"ÇÃO*", "ção.txt", true},
+      {"ÇÃO*"_cp, "ção.txt"_cp, true},
       {"*.tmp", "vdrs.tmp.bak", false},
       {"vdrs*", "vdrs", true},
   };

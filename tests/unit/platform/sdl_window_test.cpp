@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "text/literal.h"
 
 namespace cantoria::platform {
 namespace {
@@ -32,7 +33,7 @@ class SdlWindowTest : public ::testing::Test {
 
   void SetUp() override {
     std::string error;
-    if (!kSdlBackend.create(platform_, error)) GTEST_SKIP() << "SDL não iniciou: " << error;
+    if (!kSdlBackend.create(platform_, error)) GTEST_SKIP() << "SDL não iniciou: "_cp << error;
     window_ = static_cast<sdl::SdlWindow*>(platform_.window.get());
     chars_.fill(' ');
     attrs_.fill(0x0F);
@@ -304,7 +305,7 @@ TEST_F(SdlWindowTest, WaitEndsOnWakeFromAnotherThreadOrAQueuedEvent) {
 
 TEST_F(SdlWindowTest, BadFontsAndAbsurdSizesStillGiveAWindow) {
   const std::filesystem::path broken = std::filesystem::temp_directory_path() / "cantoria_broken_font.ttf";
-  std::ofstream(broken) << "isto não é uma fonte";
+  std::ofstream(broken) << "isto não é uma fonte"_cp;
   for (const char* face : {"/nao/existe/fonte.ttf", broken.c_str(), "Fonte Que Nao Existe", ""}) {
     SCOPED_TRACE(face);
     WindowSettings s = settings();

@@ -12,6 +12,7 @@
 
 #include "speech/diphone_voice.h"
 #include "speech/translator_rules.h"
+#include "text/literal.h"
 
 namespace cantoria::diphone {
 namespace {
@@ -343,25 +344,25 @@ TEST(DiphoneShippedVoice, EveryWordFindsItsUnits) {
   translator::parse_exceptions(read(dir + "portug.exc"), rules);
 
   const char* texts[] = {
-      "Bem-vindo ao Vidaria, digite o que você quer procurar",
-      "o arquivo não foi encontrado na pasta de downloads",
+      "Bem-vindo ao Vidaria, digite o que você quer procurar"_cp,
+      "o arquivo não foi encontrado na pasta de downloads"_cp,
       "quatro horas e vinte minutos de quinta-feira",
       "pressione enter para confirmar ou escape para sair",
-      "a música, o vídeo e a imagem estão prontos",
-      "aguarde, carregando a página de resultados",
-      "erro de execução na linha",
-      "ação coração mãos pães põe irmã também ninguém",
+      "a música, o vídeo e a imagem estão prontos"_cp,
+      "aguarde, carregando a página de resultados"_cp,
+      "erro de execução na linha"_cp,
+      "ação coração mãos pães põe irmã também ninguém"_cp,
       "chuva filho ninho carro rato honra guerra quero aquilo",
-      "brasil papel céu chapéu herói anéis sol azul mal",
-      "táxi exame texto próximo máximo sexo fixo",
-      "praia saída país juiz rainha saindo muito cuidado",
-      "obter pneu psicólogo advogado ritmo técnica",
-      "flor prato branco claro grande três livro planta",
-      "xícara janela hoje gente girafa quilo queijo",
+      "brasil papel céu chapéu herói anéis sol azul mal"_cp,
+      "táxi exame texto próximo máximo sexo fixo"_cp,
+      "praia saída país juiz rainha saindo muito cuidado"_cp,
+      "obter pneu psicólogo advogado ritmo técnica"_cp,
+      "flor prato branco claro grande três livro planta"_cp,
+      "xícara janela hoje gente girafa quilo queijo"_cp,
       "pouco outro louco feito seis lei peixe caixa",
-      "quando qual água guarda linguiça aguentar",
-      "Tchau, obrigado! Até amanhã.",
-      "ÁÉÍÓÚ àâêôãõ çÇ ü",
+      "quando qual água guarda linguiça aguentar"_cp,
+      "Tchau, obrigado! Até amanhã."_cp,
+      "ÁÉÍÓÚ àâêôãõ çÇ ü"_cp,
   };
   std::vector<std::string> missing;
   AssemblyHooks hooks;

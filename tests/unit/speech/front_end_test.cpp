@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "speech_fixture.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(FrontEnd, EachRunOfATextGoesToItsVoice) {
       {"3.5", {"words tres", "char .", "words cinco"}},
       {"(sim)", {"char (", "pause 200", "word sim", "char )", "pause 200"}},
       {"a\tb\r\n", {"word a", "word b"}},
-      {"Olá, mundo", {"word Olá", "char ,", "pause 150", "word mundo"}},
+      {"Olá, mundo"_cp, {"word Olá"_cp, "char ,", "pause 150", "word mundo"}},
   };
   for (const Case& c : cases) EXPECT_EQ(speak_and_hear(c.text), c.heard) << "speak(\"" << c.text << "\")";
 }

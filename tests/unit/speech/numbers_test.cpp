@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "speech_fixture.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -35,11 +36,11 @@ TEST(RecordedNumbers, CardinalWords) {
       {1500, "mil e quinhentos"},
       {2000, "dois mil "},
       {123456, "cento e vinte e tres mil e quatrocentos e cinquenta e seis"},
-      {1000000, "um milhão "},
-      {2500000, "dois milhões e quinhentos mil "},
+      {1000000, "um milhão "_cp},
+      {2500000, "dois milhões e quinhentos mil "_cp},
       {4294967295,
        "quatro bilhões duzentos e noventa e quatro milhões novecentos e sessenta e sete mil e "
-       "duzentos e noventa e cinco"},
+       "duzentos e noventa e cinco"_cp},
   };
   for (const Case& c : cases) EXPECT_EQ(recorded_number_words(c.value), c.words) << c.value;
 }
@@ -51,8 +52,8 @@ TEST(RecordedNumbers, WordFilesAreCutToEightCharactersAndKeptApart) {
   } cases[] = {
       {"dezessete", "_dezeset"},    {"dezesseis", "_dezesse"},
       {"quatorze", "_quatorz"},     {"cinquenta", "_cinquen"},
-      {"milhão", "_milhao"},        {"milhões", "_milhoes"},
-      {"trilhões", "_trilhoe"},     {"e", "_e"},
+      {"milhão"_cp, "_milhao"},     {"milhões"_cp, "_milhoes"},
+      {"trilhões"_cp, "_trilhoe"},  {"e", "_e"},
       {"quatrocentos", "_quatroc"},
   };
   for (const Case& c : cases) EXPECT_EQ(recorded_word_file(c.word), c.file) << c.word;

@@ -10,6 +10,7 @@
 #include "../test_runtime.h"
 #include "brisa/pipeline.h"
 #include "speech/speech_runtime.h"
+#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -67,7 +68,7 @@ TEST(SpeechServer, BuiltInSynthesiserSpeaksThroughTheWavPlayer) {
   ASSERT_TRUE(start_speech_server(*rt, 0, 3, 11, "", kBuiltInServer));
   EXPECT_NEAR(rt->brisa.duration_factor, 0.6, 1e-9);
   EXPECT_NEAR(rt->brisa.pitch_factor, 2.0, 1e-9);
-  server_speak(*rt, "Olá, mundo.");
+  server_speak(*rt, "Olá, mundo."_cp);
   bool image_played = false;
   for (const std::string& event : rt->transcript.lines) image_played |= event.rfind("image", 0) == 0;
   EXPECT_TRUE(image_played);

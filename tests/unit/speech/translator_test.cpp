@@ -7,6 +7,7 @@
 #include <string>
 
 #include "speech/translator_rules.h"
+#include "text/literal.h"
 
 namespace cantoria::translator {
 namespace {
@@ -30,14 +31,14 @@ TEST(TranslatorNormalise, AccentsMarksAndUnknownCharacters) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"água", "a'gua"},
-      {"AÇÃO", "Assa~O"},  // replacements are lower case; other letters keep theirs
-      {"você", "voce^"},
-      {"pôr à", "po^r a`"},
-      {"lingüiça", "linguissa"},
-      {"ñ Ø × 173", "nh 0 x 173"},
-      {"d'água", "da'gua"},
-      {"D'Ávila", "Da'vila"},
+      {"água"_cp, "a'gua"},
+      {"AÇÃO"_cp, "Assa~O"},  // replacements are lower case; other letters keep theirs
+      {"você"_cp, "voce^"},
+      {"pôr à"_cp, "po^r a`"},
+      {"lingüiça"_cp, "linguissa"},
+      {"ñ Ø × 173"_cp, "nh 0 x 173"},
+      {"d'água"_cp, "da'gua"},
+      {"D'Ávila"_cp, "Da'vila"},
       {"it's", "it's"},                // the apostrophe elides only after d
       {"wagner yara", "uagner iara"},  // w and y next to a letter are vowels
       {"w y", "w y"},                  // alone they stay (and are spelled)
@@ -50,7 +51,7 @@ TEST(TranslatorNormalise, AccentsMarksAndUnknownCharacters) {
 }
 
 TEST(TranslatorWords, LettersMarksVowelsAndAccent) {
-  const std::string text = normalise_text("  Água  pcb, x");
+  const std::string text = normalise_text("  Água  pcb, x"_cp);
   size_t pos = 0;
   Word w;
   ASSERT_TRUE(take_word(text, pos, w));
@@ -209,9 +210,9 @@ TEST(TranslatorTranslate, WordsSpelledStressedAndLookedUp) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"pcb", "[ /_p][ /_c][ /_b]"},    {"oi", "[O/i]"}, {"Casas", "[k/A/z/a/ /_S]"},
-      {"água", "[a/ /_'/ /_G/ /_U/a]"},  // accented: no stress mark of the rules
-      {"a, b", "[a][ /_,][ /_b]"},      {"   ", ""},     {"x\x01", "[ /_x][ /_\0]"s},
+      {"pcb", "[ /_p][ /_c][ /_b]"},       {"oi", "[O/i]"}, {"Casas", "[k/A/z/a/ /_S]"},
+      {"água"_cp, "[a/ /_'/ /_G/ /_U/a]"},  // accented: no stress mark of the rules
+      {"a, b", "[a][ /_,][ /_b]"},         {"   ", ""},     {"x\x01", "[ /_x][ /_\0]"s},
   };
   for (const auto& c : cases) EXPECT_EQ(translate(rules, c.in), c.out) << c.in;
 }
@@ -231,7 +232,7 @@ TEST(TranslatorShippedRules, PortugueseWords) {
   } cases[] = {
       {"casa", "[k/A /z/a ]"},
       {"casas", "[k/A /z/a /s]"},
-      {"não", "[n/a~w ]"},
+      {"não"_cp, "[n/a~w ]"},
       {"carro", "[k/A /rr/u ]"},
       {"palavra", "[p/a /l/A /v/r/a ]"},
       {"quando", "[kw/A~ /d/u ]"},
@@ -239,10 +240,10 @@ TEST(TranslatorShippedRules, PortugueseWords) {
       {"homem", "[/O /m/e~y ]"},
       {"rainha", "[rr/a /I /nh/a ]"},
       {"pai", "[p/A/y ]"},
-      {"céu", "[s/E`/w ]"},
-      {"você", "[v/o /s/E ]"},
+      {"céu"_cp, "[s/E`/w ]"},
+      {"você"_cp, "[v/o /s/E ]"},
       {"exame", "[e /z/A /m/i ]"},
-      {"táxi", "[t/A /k /s/i ]"},
+      {"táxi"_cp, "[t/A /k /s/i ]"},
       {"bom dia", "[b/o~ ][d/I /a ]"},
   };
   for (const auto& c : cases) EXPECT_EQ(translate(rules, c.in), c.out) << c.in;

@@ -1,5 +1,6 @@
 // Number words in their two spellings: the synthesiser's written words and
 // the names of the recorded voice's word files.
+#include "text/literal.h"
 #include "text/number_words.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@ namespace {
 
 // The written words with the two spellings the recorded voice's files lack.
 std::string as_recorded(std::string words) {
-  for (const auto& [written, recorded] : {std::pair<std::string, std::string>{"três", "tres"},
-                                          std::pair<std::string, std::string>{"cinqüenta", "cinquenta"}}) {
+  for (const auto& [written, recorded] : {std::pair<std::string, std::string>{"três"_cp, "tres"},
+                                          std::pair<std::string, std::string>{"cinqüenta"_cp, "cinquenta"}}) {
     for (size_t at = words.find(written); at != std::string::npos; at = words.find(written, at))
       words.replace(at, written.size(), recorded);
   }
@@ -20,7 +21,7 @@ std::string as_recorded(std::string words) {
 }
 
 TEST(NumberWords, TheSpellingsDifferOnlyInTresAndCinquenta) {
-  EXPECT_EQ(cardinal_words(53, NumberSpelling::Written), "cinqüenta e três");
+  EXPECT_EQ(cardinal_words(53, NumberSpelling::Written), "cinqüenta e três"_cp);
   EXPECT_EQ(cardinal_words(53, NumberSpelling::Recorded), "cinquenta e tres");
   EXPECT_EQ(cardinal_words(3003, NumberSpelling::Recorded), "tres mil e tres");
   for (uint64_t v :
@@ -38,7 +39,7 @@ TEST(NumberWords, TheSpellingsDifferOnlyInTresAndCinquenta) {
 
 TEST(NumberWords, DigitWords) {
   EXPECT_EQ(digit_word(0, NumberSpelling::Written), "zero");
-  EXPECT_EQ(digit_word(3, NumberSpelling::Written), "três");
+  EXPECT_EQ(digit_word(3, NumberSpelling::Written), "três"_cp);
   EXPECT_EQ(digit_word(3, NumberSpelling::Recorded), "tres");
   for (int d = 0; d <= 9; ++d)
     EXPECT_EQ(digit_word(d, NumberSpelling::Written), cardinal_words(uint64_t(d), NumberSpelling::Written))
