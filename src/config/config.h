@@ -61,8 +61,7 @@ IniData parse_ini(std::string_view bytes);
 // The value, or false when the key is absent.
 bool ini_lookup(const IniData& data, std::string_view section, std::string_view key, std::string& value);
 
-// Each reading takes the configuration state; the forms that take the
-// Runtime read its `config`.
+// Each reading takes the configuration state alone (callers pass rt.config).
 
 // The configuration folder, as script text (no trailing separator).
 std::string find_config_dir(ConfigState& config);

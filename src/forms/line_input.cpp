@@ -23,8 +23,8 @@ namespace cantoria {
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kColumns = kConsoleColumns;
+constexpr int kRows = kConsoleRows;
 constexpr uint8_t kSelectionBackground = 8;
 
 using namespace key;  // extended key codes

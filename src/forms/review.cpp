@@ -17,8 +17,8 @@ namespace cantoria {
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kColumns = kConsoleColumns;
+constexpr int kRows = kConsoleRows;
 
 using namespace key;  // extended key codes
 

@@ -597,13 +597,7 @@ void SdlWindow::wait(int timeout_ms) {
   // While a beep device is open, come back to close it once it is quiet.
   if (beep_device_ && (timeout_ms < 0 || timeout_ms > 250)) timeout_ms = 250;
   if (!window_) {
-    std::unique_lock<std::mutex> lock(wake_mutex_);
-    auto woken = [this] { return woken_ || !events_.empty(); };
-    if (timeout_ms < 0)
-      wake_cv_.wait(lock, woken);
-    else
-      wake_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), woken);
-    woken_ = false;
+    woken_.wait_for(timeout_ms, [this] { return !events_.empty(); });
     return;
   }
   SDL_Event e;
@@ -613,11 +607,7 @@ void SdlWindow::wait(int timeout_ms) {
 }
 
 void SdlWindow::wake() {
-  {
-    std::lock_guard<std::mutex> lock(wake_mutex_);
-    woken_ = true;
-  }
-  wake_cv_.notify_all();
+  woken_.wake();
   SDL_Event e{};
   e.type = wake_event_;
   SDL_PushEvent(&e);

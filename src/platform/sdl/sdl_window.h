@@ -8,13 +8,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_font.h"
 
@@ -117,9 +116,7 @@ class SdlWindow final : public Window {
   bool beep_unavailable_ = false;
 
   // Before the window exists SDL can only poll, so waits sleep here instead.
-  std::mutex wake_mutex_;
-  std::condition_variable wake_cv_;
-  bool woken_ = false;
+  WakeSignal woken_;
 };
 
 }  // namespace cantoria::platform::sdl
