@@ -380,6 +380,7 @@ void console_dispatch_event(ConsoleRuntime& rt, const Event& e) {
       if (rt.console.wave_done_handler) rt.console.wave_done_handler(e.tag);
       break;
     case EventType::Wake:
+    case EventType::Pause:
     case EventType::None:
       break;
   }

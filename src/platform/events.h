@@ -57,6 +57,7 @@ enum class EventType : uint8_t {
   Close,           // the user closed the window
   AudioBlockDone,  // tag: the audio block with this tag finished playing
   Wake,            // nothing but a wake-up for a waiting loop
+  Pause,           // tag: only in scripted keys, the next key comes tag ms later
 };
 
 struct Event {

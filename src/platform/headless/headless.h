@@ -67,10 +67,14 @@ class HeadlessClock : public Clock {
 // program sees the next key only after it has waited at least once since
 // the previous key was taken. When the program blocks for a key and none is
 // left, the window closes (Close is posted once) and input_ended() says why.
-// Alt+F4 also posts Close, as the system would.
+// Alt+F4 also posts Close, as the system would. A pause ({Wait N}) holds the
+// next key back until N ms after the key before it was typed (or after the
+// start); waits meanwhile end at that moment, so a key can come while a
+// long command runs.
 class HeadlessWindow : public Window {
  public:
-  HeadlessWindow(EventQueue& events, const InputDemand& input, HeadlessClock& clock, std::vector<ScriptedKey> keys);
+  HeadlessWindow(EventQueue& events, const InputDemand& input, HeadlessClock& clock,
+                 std::vector<ScriptedKey> keys);
 
   bool create(const WindowSettings& settings) override;
   bool created() const override { return created_; }
@@ -114,6 +118,8 @@ class HeadlessWindow : public Window {
 
  private:
   void deliver_next_key();
+  // Takes the pauses in front of the next key: it is due that much later.
+  void take_pauses();
   // Real-time wait for wake() or the deadline (kNoDeadline: until wake()).
   void block_until(uint64_t deadline_ms);
 
@@ -122,6 +128,7 @@ class HeadlessWindow : public Window {
   HeadlessClock& clock_;
   std::vector<ScriptedKey> keys_;
   size_t next_key_ = 0;
+  uint64_t next_key_due_ms_ = 0;
   bool input_ended_ = false;
   bool patient_ = false;
   uint8_t modifiers_ = 0;
@@ -157,7 +164,7 @@ class MemoryClipboard : public Clipboard {
 };
 
 struct HeadlessOptions {
-  bool fast_clock = false;                 // every wait advances a virtual clock at once
+  bool fast_clock = false;                   // every wait advances a virtual clock at once
   std::vector<ScriptedKey> scripted_keys{};  // keys typed by the run
 };
 

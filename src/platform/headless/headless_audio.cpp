@@ -72,9 +72,7 @@ struct SinkCore {
   bool fail_write = false;
   bool held = false;
 
-  void post(const std::vector<uint32_t>& tags) {
-    post_blocks_done(events, waker, tags);
-  }
+  void post(const std::vector<uint32_t>& tags) { post_blocks_done(events, waker, tags); }
 
   // Posts what has finished by now_ms; returns the next end in ms.
   uint64_t drain(uint64_t now_ms) {

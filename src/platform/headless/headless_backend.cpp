@@ -29,6 +29,10 @@ bool is_alt_f4(const ScriptedKey& key) {
   });
 }
 
+bool is_pause(const ScriptedKey& key) {
+  return key.size() == 1 && key[0].type == EventType::Pause;
+}
+
 class UnknownSystem : public System {
  public:
   bool power_status(int& percent, bool& on_mains) override {
@@ -102,7 +106,15 @@ uint64_t HeadlessClock::run_listeners() {
 
 HeadlessWindow::HeadlessWindow(EventQueue& events, const InputDemand& input, HeadlessClock& clock,
                                std::vector<ScriptedKey> keys)
-    : events_(events), input_(input), clock_(clock), keys_(std::move(keys)) {}
+    : events_(events), input_(input), clock_(clock), keys_(std::move(keys)) {
+  take_pauses();
+}
+
+void HeadlessWindow::take_pauses() {
+  uint64_t pause = 0;
+  while (next_key_ < keys_.size() && is_pause(keys_[next_key_])) pause += keys_[next_key_++][0].tag;
+  next_key_due_ms_ = pause == 0 ? 0 : clock_.now_ms() + pause;
+}
 
 bool HeadlessWindow::create(const WindowSettings& settings) {
   settings_ = settings;
@@ -158,6 +170,7 @@ void HeadlessWindow::deliver_next_key() {
     close.type = EventType::Close;
     events_.push(close);
   }
+  take_pauses();
 }
 
 void HeadlessWindow::wait(int timeout_ms) {
@@ -166,11 +179,14 @@ void HeadlessWindow::wait(int timeout_ms) {
   if (!events_.empty()) return;
 
   const bool key_wanted = input_.key_wanted;
-  if (next_key_ < keys_.size() && (key_wanted || (!patient_ && input_.keys_queued == 0))) {
+  const bool key_left = next_key_ < keys_.size();
+  const bool key_welcome = key_wanted || (!patient_ && input_.keys_queued == 0);
+  const uint64_t now = clock_.now_ms();
+  if (key_left && key_welcome && now >= next_key_due_ms_) {
     deliver_next_key();
     return;
   }
-  if (key_wanted) {
+  if (key_wanted && !key_left) {
     if (!input_ended_) {
       input_ended_ = true;
       Event e;
@@ -180,9 +196,9 @@ void HeadlessWindow::wait(int timeout_ms) {
     return;
   }
 
-  const uint64_t now = clock_.now_ms();
   const uint64_t deadline = timeout_ms < 0 ? kNoDeadline : now + static_cast<uint64_t>(timeout_ms);
-  const uint64_t until = std::min(deadline, due);
+  uint64_t until = std::min(deadline, due);
+  if (key_left && key_welcome) until = std::min(until, next_key_due_ms_);
   if (clock_.fast() && until != kNoDeadline) {
     clock_.advance_to(until);
   } else {
@@ -199,8 +215,8 @@ void HeadlessWindow::block_until(uint64_t deadline_ms) {
     woken_.wait_for(-1, never);
   } else {
     const uint64_t now = clock_.now_ms();
-    woken_.wait_for(static_cast<int>(std::min<uint64_t>(deadline_ms > now ? deadline_ms - now : 0, INT32_MAX)),
-                    never);
+    woken_.wait_for(
+        static_cast<int>(std::min<uint64_t>(deadline_ms > now ? deadline_ms - now : 0, INT32_MAX)), never);
   }
 }
 
@@ -249,6 +265,7 @@ std::unique_ptr<Platform> make_headless_platform(const HeadlessOptions& options)
   return p;
 }
 
-const BackendDescriptor kHeadlessBackend = {"headless", kHeadlessCaps, false, nullptr, create_headless_platform};
+const BackendDescriptor kHeadlessBackend = {"headless", kHeadlessCaps, false, nullptr,
+                                            create_headless_platform};
 
 }  // namespace cantoria::platform

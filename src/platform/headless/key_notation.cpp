@@ -154,6 +154,15 @@ bool parse_braced(std::string_view body, std::vector<ScriptedKey>& keys, std::st
     one(make(EventType::FocusLost));
   } else if (name == "close") {
     one(make(EventType::Close));
+  } else if (name.starts_with("wait ")) {
+    const std::string ms = name.substr(5);
+    if (ms.empty() || ms.size() > 7 || ms.find_first_not_of("0123456789") != std::string::npos) {
+      error = "tempo inválido em {"_cp + std::string(body) + "}: use milissegundos, como {Wait 500}"_cp;
+      return false;
+    }
+    Event e = make(EventType::Pause);
+    e.tag = static_cast<uint32_t>(std::stoul(ms));
+    one(e);
   } else if (name.starts_with("press:") || name.starts_with("release:")) {
     const bool press = name[0] == 'p';
     KeySpec k;

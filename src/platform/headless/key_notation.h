@@ -10,6 +10,9 @@
 //   {Focus} {FocusHeld} {Blur}   the window gains the focus (with a mouse
 //                        button held) or loses it
 //   {Close}              the user closes the window
+//   {Wait N}             the next key comes N milliseconds after the one
+//                        before it (virtual time with the fast clock), so a
+//                        key can be pressed while a long command runs
 //
 // Line breaks are not keys (type {Enter}), so a keys file may be split over
 // lines. Names are not case-sensitive; a letter after a modifier names its key.

@@ -127,8 +127,8 @@ TEST(HeadlessKeys, TypedIntoAnEmptyQueueOrWhenTheProgramBlocks) {
   h.p->input.keys_queued = 1;  // the console still holds a byte
   h.wait(10, false);
   EXPECT_EQ(h.drain(), 0);
-  h.wait(10, true);  // blocking for a key always types the next
-  EXPECT_EQ(h.drain(), 3);   // down, character, up
+  h.wait(10, true);         // blocking for a key always types the next
+  EXPECT_EQ(h.drain(), 3);  // down, character, up
   h.p->input.keys_queued = 0;
   h.wait(10, false);
   EXPECT_EQ(h.drain(), 3);
@@ -142,6 +142,31 @@ TEST(HeadlessKeys, TypedIntoAnEmptyQueueOrWhenTheProgramBlocks) {
   ASSERT_TRUE(h.p->events.pop(e));
   EXPECT_EQ(e.type, EventType::Close);
   EXPECT_TRUE(h.window->input_ended());
+}
+
+TEST(HeadlessKeys, AWaitHoldsTheNextKeyBackForItsTime) {
+  Headless h("a{Wait 1500}b");
+  h.wait(-1, true);
+  EXPECT_EQ(h.drain(), 3);
+  EXPECT_EQ(h.clock->now_ms(), 0u);
+
+  // A command that waits in short steps sees no key until the time is up.
+  for (int step = 0; step < 2; ++step) {
+    h.wait(600, false);
+    EXPECT_EQ(h.drain(), 0) << "at " << h.clock->now_ms();
+  }
+  h.wait(600, false);  // ends early, when the key is due
+  EXPECT_EQ(h.clock->now_ms(), 1500u);
+  h.wait(600, false);
+  EXPECT_EQ(h.drain(), 3);
+
+  // A program blocked for a key gets it when it is due, not the end of input.
+  Headless blocked("{Wait 250}x");
+  blocked.wait(-1, true);
+  EXPECT_FALSE(blocked.window->input_ended());
+  EXPECT_EQ(blocked.clock->now_ms(), 250u);
+  blocked.wait(-1, true);
+  EXPECT_EQ(blocked.drain(), 3);
 }
 
 }  // namespace

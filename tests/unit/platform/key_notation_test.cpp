@@ -101,6 +101,9 @@ TEST(KeyNotation, ReportsWhatItCannotRead) {
       {"{Meta+a}", "modificador desconhecido: Meta"},
       {"{F13}", "tecla desconhecida"},
       {"{Press:}", "tecla desconhecida"},
+      {"{Wait}", "tecla desconhecida"},
+      {"{Wait -5}", "tempo inv"},
+      {"{Wait 1s}", "tempo inv"},
   };
   for (const Case& c : cases) {
     std::vector<ScriptedKey> keys;
