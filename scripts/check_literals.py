@@ -14,7 +14,10 @@ import os
 import re
 import sys
 
-FOLDERS = ("src", "tools", "tests", "fuzz", "bench")
+FOLDERS = ("src", "tools", "tests", "fuzz", "bench", "app")
+# The application's page service is a web server of its own: all its text
+# is UTF-8, as the web's is.
+UTF8_FOLDERS = (os.path.join("app", "service"),)
 EXTENSIONS = (".cpp", ".h", ".hpp", ".cc", ".c")
 CP_SUFFIXES = ("_cp", "_cpv")
 MARKER = "utf8-literal"
@@ -127,6 +130,8 @@ def main():
     found = []
     for folder in FOLDERS:
         for base, _, files in os.walk(os.path.join(root, folder)):
+            if os.path.relpath(base, root).startswith(UTF8_FOLDERS):
+                continue
             for name in sorted(files):
                 if not name.endswith(EXTENSIONS):
                     continue

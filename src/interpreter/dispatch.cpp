@@ -61,7 +61,7 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"ACIONA", nullptr, kNotBuiltYet},
     {"CLICA", nullptr, kNotBuiltYet},
     {"CAPTURA", nullptr, kNotBuiltYet},
-    {"TRANSFERE", nullptr, kNotBuiltYet},
+    {"TRANSFERE", cmd_transfere},
     {"JANELA", nullptr, kNotBuiltYet},
     {"DESVIA", cmd_desvia},
     {"SE", cmd_se},

@@ -44,6 +44,9 @@ bool cmd_titulo(InterpreterRuntime& rt, std::string_view args);
 bool cmd_espera(InterpreterRuntime& rt, std::string_view args);
 bool cmd_observa(InterpreterRuntime& rt, std::string_view args);
 
+// The desktop around the console (cmd_desktop.cpp)
+bool cmd_transfere(InterpreterRuntime& rt, std::string_view args);
+
 // Text, arithmetic and encodings (cmd_text.cpp)
 bool cmd_soma(InterpreterRuntime& rt, std::string_view args);
 bool cmd_subtrai(InterpreterRuntime& rt, std::string_view args);

@@ -1,0 +1,248 @@
+#include "runtime/launcher.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "forms/startup.h"
+#include "interpreter/interpreter.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/key_notation.h"
+#include "platform/locations.h"
+#include "text/encoding.h"
+#include "text/literal.h"
+
+namespace cantoria {
+namespace {
+
+bool read_file(const std::string& path, std::string& contents) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  contents = buffer.str();
+  return true;
+}
+
+bool write_file(const LaunchProgram& program, const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+  out.flush();
+  if (!out) {
+    launch_complain(program, "não foi possível gravar "_cp + utf8_to_cp1252(path));
+    return false;
+  }
+  return true;
+}
+
+// Text from the outside world becomes Windows-1252 when it is UTF-8.
+std::string to_cp1252(std::string_view text) {
+  return looks_like_utf8(text) ? utf8_to_cp1252(text) : std::string(text);
+}
+
+std::string transcript_text(const Transcript& t) {
+  std::string out;
+  for (const std::string& line : t.lines) {
+    out += cp1252_to_utf8(line);
+    out += '\n';
+  }
+  return out;
+}
+
+// --headless asks for the headless backend with the scripted keys;
+// --terminal for the terminal; otherwise the platform probes its backends
+// (the real window when a display is reachable, then the terminal). When
+// none can start, the run goes on headless and the final screen is printed.
+std::unique_ptr<platform::Platform> choose_platform(const LaunchProgram& program, const LaunchOptions& o,
+                                                    bool& fell_back) {
+  fell_back = false;
+  platform::HeadlessOptions headless;
+  headless.fast_clock = o.fast_clock;
+  if (!o.headless) {
+    platform::PlatformOptions options;
+    if (o.terminal) options.backends = {"terminal"};
+    std::string error;
+    if (auto p = platform::make_platform(options, error)) return p;
+    launch_complain(program, error + "; executando sem janela (a tela final sai na saída padrão)"_cp);
+    fell_back = true;
+    return platform::make_headless_platform(headless);
+  }
+  if (!o.keys_file.empty() || o.keys_given) {
+    std::string keys = o.keys;
+    if (!o.keys_file.empty() && !read_file(o.keys_file, keys)) {
+      launch_complain(program, "não foi possível ler o arquivo de teclas "_cp + to_cp1252(o.keys_file));
+      return nullptr;
+    }
+    std::string error;
+    if (!platform::parse_key_notation(keys, headless.scripted_keys, error)) {
+      launch_complain(program, "teclas: " + error);
+      return nullptr;
+    }
+  }
+  return platform::make_headless_platform(headless);
+}
+
+std::string program_path(const char* argv0) {
+  const std::string exe = platform::executable_path();
+  return to_cp1252(exe.empty() ? std::string(argv0) : exe);
+}
+
+}  // namespace
+
+void launch_complain(const LaunchProgram& program, const std::string& message_cp1252) {
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.name.size()), program.name.data(),
+               cp1252_to_utf8(message_cp1252).c_str());
+}
+
+void print_launch_usage(const LaunchProgram& program, std::FILE* out) {
+  const std::string name(program.name);
+  const std::string pad(name.size(), ' ');
+  std::fprintf(out,
+               "uso: %s [--headless | --terminal] [--fast-clock] [--keys TEXTO | --keys-file ARQUIVO]\n"
+               "     %s [--screen ARQUIVO] [--transcript ARQUIVO] [--config ARQUIVO]%s\n",
+               name.c_str(), pad.c_str(), program.reads_script ? " SCRIPT [PARAM...]" : "");
+}
+
+bool parse_launch_arguments(const LaunchProgram& program, int argc, char** argv, LaunchOptions& o,
+                            bool& help) {
+  auto complain = [&program](const std::string& message) { launch_complain(program, message); };
+  int i = 1;
+  auto value = [&](const char* option, std::string& into) {
+    if (i + 1 >= argc) {
+      complain(std::string("falta o valor de ") + option);
+      return false;
+    }
+    into = argv[++i];
+    return true;
+  };
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--terminal") {
+      o.terminal = true;
+    } else if (arg == "--fast-clock") {
+      o.fast_clock = true;
+    } else if (arg == "--keys") {
+      if (!value("--keys", o.keys)) return false;
+      o.keys_given = true;
+    } else if (arg == "--keys-file") {
+      if (!value("--keys-file", o.keys_file)) return false;
+    } else if (arg == "--screen") {
+      if (!value("--screen", o.screen_file)) return false;
+    } else if (arg == "--transcript") {
+      if (!value("--transcript", o.transcript_file)) return false;
+    } else if (arg == "--config") {
+      if (!value("--config", o.config_file)) return false;
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
+      return true;
+    } else {
+      complain("opção desconhecida: "_cp + to_cp1252(arg));
+      return false;
+    }
+  }
+  if (program.reads_script) {
+    if (i >= argc) {
+      complain("falta o nome do script");
+      return false;
+    }
+    o.script = argv[i++];
+  }
+  for (; i < argc; ++i) o.params.emplace_back(argv[i]);
+  if (o.keys_given && !o.keys_file.empty()) {
+    complain("use --keys ou --keys-file, não os dois"_cp);
+    return false;
+  }
+  if (o.headless && o.terminal) {
+    complain("use --headless ou --terminal, não os dois"_cp);
+    return false;
+  }
+  if (!o.headless && (o.keys_given || !o.keys_file.empty() || o.fast_clock)) {
+    complain("--keys, --keys-file e --fast-clock só valem com --headless"_cp);
+    return false;
+  }
+  if (!o.config_file.empty() && !std::filesystem::is_regular_file(o.config_file)) {
+    complain("arquivo de configuração não encontrado: "_cp + to_cp1252(o.config_file));
+    return false;
+  }
+  return true;
+}
+
+bool load_script_file(const LaunchProgram& program, const std::string& path,
+                      std::vector<std::string>& lines) {
+  std::string text;
+  if (!read_file(path, text) || std::filesystem::is_directory(path)) {
+    launch_complain(program, "não foi possível ler o script "_cp + to_cp1252(path));
+    return false;
+  }
+  if (looks_like_utf8(text)) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // byte-order mark
+    text = utf8_to_cp1252(text);
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    const bool last = end == std::string::npos;
+    if (last) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (static_cast<int>(lines.size()) >= kMaxScriptLines) {
+      launch_complain(program, "o script " + to_cp1252(path) + " tem mais de " +
+                                   std::to_string(kMaxScriptLines) + " linhas; o limite é "_cp +
+                                   std::to_string(kMaxScriptLines));
+      return false;
+    }
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+int launch(const LaunchProgram& program, const LaunchOptions& options, const char* argv0,
+           const ScriptSource& script) {
+  bool fell_back = false;
+  auto chosen = choose_platform(program, options, fell_back);
+  if (!chosen) return kExitLaunchError;
+  const bool headless = std::string_view(chosen->name) == "headless";
+  auto rt = std::make_unique<Runtime>(std::move(chosen));
+  Runtime& r = *rt;
+  r.config.file_override = options.config_file;
+  for (const std::string& param : options.params) r.params.push_back(to_cp1252(param));
+  r.transcript.enabled = !options.transcript_file.empty();
+
+  std::vector<std::string> lines;
+  if (!script(r, lines)) return kExitLaunchError;
+
+  // The files are written however the run ends: normally, by a failure,
+  // by a closed window or when the keys ran out.
+  r.exit_hooks.emplace_back([&r, &program, options, fell_back] {
+    if (!options.screen_file.empty()) write_file(program, options.screen_file, console_screen_text(r));
+    if (!options.transcript_file.empty())
+      write_file(program, options.transcript_file, transcript_text(r.transcript));
+    if (fell_back) std::fputs(console_screen_text(r).c_str(), stdout);
+  });
+
+  console_module_start(r, program_path(argv0));
+  library_module_start(r);
+  interpreter_module_start(r);
+  start_interpreter(r, std::string(program.name));
+  for (size_t i = 0; i < lines.size(); ++i) add_script_line(r, lines[i], static_cast<int>(i + 1));
+  lines = {};
+  finish_run(r);
+  if (!r.quitting) console_normal_end(r);
+  // A key was wanted after the scripted keys ran out: its own status,
+  // unless a failure had already set one.
+  if (headless && platform::headless_window(*r.platform).input_ended() && r.exit_status != 1)
+    r.exit_status = kExitKeysRanOut;
+  return finish_program(r);
+}
+
+}  // namespace cantoria
