@@ -1,4 +1,7 @@
-# make run   builds everything and starts the demo with the runner
+# make run   builds everything and starts Vidaria-light (the local page
+#            service too), preparing ~/vidaria-light on the first run
+# make install  installs the programs, their data and a desktop entry
+#            under PREFIX (default ~/.local)
 # make test  builds everything and passes every test (also under sanitizers)
 # Both install the system packages first (scripts/bootstrap, idempotent).
 
@@ -6,6 +9,7 @@ BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 FUZZ_SECONDS ?= 15
 ASAN_CC ?= clang
 ASAN_CXX ?= clang++
@@ -14,7 +18,7 @@ ifdef CI
 CMAKE_FLAGS += -DCANTORIA_WERROR=ON
 endif
 
-.PHONY: all bootstrap build run test test-unit test-asan fuzz bench accuracy clean
+.PHONY: all bootstrap build run install test test-unit test-asan fuzz bench accuracy clean
 
 all: build
 
@@ -26,7 +30,10 @@ build: bootstrap
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/cantoria examples/demo.cnt
+	VIDARIA_BIN=$(abspath $(BUILD)) app/vidaria-light-iniciar
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: test-unit test-asan
 

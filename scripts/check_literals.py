@@ -16,8 +16,8 @@ import sys
 
 FOLDERS = ("src", "tools", "tests", "fuzz", "bench", "app")
 # The application's page service is a web server of its own: all its text
-# is UTF-8, as the web's is.
-UTF8_FOLDERS = (os.path.join("app", "service"),)
+# is UTF-8, as the web's is, and so are its tests.
+UTF8_FOLDERS = (os.path.join("app", "service"), os.path.join("tests", "app"))
 EXTENSIONS = (".cpp", ".h", ".hpp", ".cc", ".c")
 CP_SUFFIXES = ("_cp", "_cpv")
 MARKER = "utf8-literal"
