@@ -4,9 +4,12 @@
 // for browsers, from the media library folders of this machine.
 //
 //   vidaria-paginas [--port N] [--library DIR]... [--port-file FILE]
+//                   [--online [--yt-dlp PROGRAM]]
 //
 // Without --library the folders are the user's videos and music folders
 // (XDG) and the demo library of the working folder (~/vidaria-light/biblioteca).
+// With --online, and yt-dlp installed, searches also bring videos of the
+// video service, whose stream addresses yt-dlp finds when they are played.
 
 #include <httplib.h>
 
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "media_library.h"
+#include "online.h"
 #include "pages.h"
 #include "service_addresses.h"
 
@@ -61,7 +65,10 @@ std::vector<fs::path> default_folders() {
 }
 
 void usage(std::FILE* out) {
-  std::fputs("uso: vidaria-paginas [--port N] [--library PASTA]... [--port-file ARQUIVO]\n", out);
+  std::fputs(
+      "uso: vidaria-paginas [--port N] [--library PASTA]... [--port-file ARQUIVO]\n"
+      "                       [--online [--yt-dlp PROGRAMA]]\n",
+      out);
 }
 
 // The media file with byte ranges (the server answers 206 to a Range).
@@ -92,6 +99,8 @@ int main(int argc, char** argv) {
   int port = vidaria::kDefaultServicePort;
   std::vector<fs::path> folders;
   std::string port_file;
+  bool online_wanted = false;
+  std::string yt_dlp = "yt-dlp";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -107,6 +116,12 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return usage(stderr), 2;
       port_file = v;
+    } else if (arg == "--online") {
+      online_wanted = true;
+    } else if (arg == "--yt-dlp") {
+      const char* v = value();
+      if (!v) return usage(stderr), 2;
+      yt_dlp = v;
     } else if (arg == "--help" || arg == "-h") {
       usage(stdout);
       return 0;
@@ -117,6 +132,11 @@ int main(int argc, char** argv) {
     }
   }
   if (folders.empty()) folders = default_folders();
+  const OnlineSource online_source(yt_dlp);
+  const bool online = online_wanted && online_source.available();
+  if (online_wanted && !online)
+    std::fprintf(stderr, "vidaria-paginas: %s não respondeu; só a biblioteca local será usada\n",
+                 yt_dlp.c_str());
 
   // The library is read again at each search, so new files show up without
   // a restart; the lock keeps the media requests off a half-read list.
@@ -127,23 +147,42 @@ int main(int argc, char** argv) {
   httplib::Server server;
   server.Get("/youtube/index.php", [&](const httplib::Request& req, httplib::Response& res) {
     const std::string query = decode_query_value(req.get_param_value("q"));
+    std::vector<MediaItem> online_items;
+    if (online)
+      for (OnlineVideo& v : online_source.search(query))
+        online_items.push_back({v.id, std::move(v.title), {}, {}});
     std::lock_guard lock(library_lock);
     library.scan(folders);
-    res.set_content(search_page(query, library.search(query)), "text/html; charset=utf-8");
+    std::vector<const MediaItem*> results = library.search(query);
+    for (const MediaItem& item : online_items) results.push_back(&item);
+    res.set_content(search_page(query, results), "text/html; charset=utf-8");
   });
   server.Get("/youtube.php", [&](const httplib::Request& req, httplib::Response& res) {
     const std::string id = video_id_of_watch_address(req.get_param_value("video"));
     std::lock_guard lock(library_lock);
-    res.set_content(conversion_page(library.find(id)), "text/html; charset=utf-8");
+    const MediaItem* item = library.find(id);
+    const MediaItem online_item{id, {}, {}, {}};
+    if (!item && online && valid_online_id(id)) item = &online_item;
+    res.set_content(conversion_page(item), "text/html; charset=utf-8");
   });
   server.Get("/watch", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string id = req.get_param_value("v");
     std::lock_guard lock(library_lock);
-    res.set_content(watch_page(library.find(req.get_param_value("v"))), "text/html; charset=utf-8");
+    const MediaItem* item = library.find(id);
+    if (!item && online && valid_online_id(id)) return res.set_redirect(online_watch_address(id));
+    res.set_content(watch_page(item), "text/html; charset=utf-8");
   });
   server.Get("/redirect.php", [&](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(library_lock);
-    if (const MediaItem* item = library.find(req.get_param_value("v"))) {
+    const std::string id = req.get_param_value("v");
+    std::unique_lock lock(library_lock);
+    if (const MediaItem* item = library.find(id)) {
       serve_media(*item, res);
+      return;
+    }
+    lock.unlock();
+    if (const std::string stream = online ? online_source.stream_address(id) : std::string();
+        !stream.empty()) {
+      res.set_redirect(stream);
     } else {
       res.status = 404;
       res.set_content("Vídeo não encontrado.\n", "text/plain; charset=utf-8");

@@ -1,12 +1,15 @@
 // The local service's pages, read the way the application reads them.
 
+#include "pages.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "media_library.h"
-#include "pages.h"
+#include "online.h"
 
 namespace vidaria::pages {
 namespace {
@@ -35,8 +38,9 @@ std::vector<Entry> read_like_the_application(std::string page) {
 class MediaFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vidaria_pages_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("vidaria_pages_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "sub");
   }
@@ -58,8 +62,8 @@ TEST_F(MediaFolder, EveryMediaFileIsFoundByItsWordsWithoutCaseOrAccents) {
     const char* query;
     size_t found;
   };
-  const Case cases[] = {{"cancao", 1}, {"MAR", 2}, {"mar canção", 1}, {"aria manha", 1}, {"", 0}, {"   ", 0},
-                        {"leia", 0},   {"céu mar", 1}};
+  const Case cases[] = {{"cancao", 1}, {"MAR", 2}, {"mar canção", 1}, {"aria manha", 1},
+                        {"", 0},       {"   ", 0}, {"leia", 0},       {"céu mar", 1}};
   for (const Case& c : cases) EXPECT_EQ(library.search(c.query).size(), c.found) << c.query;
 }
 
@@ -100,6 +104,58 @@ TEST(QueryValues, PlusIsABlankAndBytesAreUtf8OrWindows1252) {
   EXPECT_EQ(decode_query_value("a%2Bb%22%26%23"), "a+b\"&#");
   EXPECT_EQ(decode_query_value("100%"), "100%");
   EXPECT_EQ(decode_query_value("%zz%4"), "%zz%4");
+}
+
+}  // namespace
+}  // namespace vidaria::pages
+
+namespace vidaria::pages {
+namespace {
+
+// A stand-in for yt-dlp that records its arguments and answers as it would.
+class FakeYtDlp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vidaria_ytdlp_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    program_ = (dir_ / "yt-dlp").string();
+    std::ofstream(program_)
+        << "#!/bin/sh\n"
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+           "case \"$*\" in\n"
+           "  --version) echo 2023.03.04 ;;\n"
+           "  *--print*) printf 'dQw4w9WgXcQ\\tUm vídeo\\nruim\\tSem id\\nabcdefghijk\\tOutro\\n' ;;\n"
+           "  *-g*) echo 'https://media.example/stream.mp4' ;;\n"
+           "esac\n";
+    fs::permissions(program_, fs::perms::owner_all);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::vector<std::string> args() {
+    std::ifstream in(dir_ / "args");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  fs::path dir_;
+  std::string program_;
+};
+
+TEST_F(FakeYtDlp, SearchesAndStreamAddressesComeFromTheProgramWithoutAShell) {
+  const OnlineSource source(program_);
+  ASSERT_TRUE(source.available());
+  const auto videos = source.search("-rm $(x); `y`");
+  ASSERT_EQ(videos.size(), 2u);  // the line without a proper identifier is left out
+  EXPECT_EQ(videos[0].id, "dQw4w9WgXcQ");
+  EXPECT_EQ(videos[0].title, "Um vídeo");
+  const auto searched = args();
+  ASSERT_FALSE(searched.empty());
+  EXPECT_EQ(searched.back(), "ytsearch10:-rm $(x); `y`");
+  EXPECT_EQ(searched[searched.size() - 2], "--");
+
+  EXPECT_EQ(source.stream_address("dQw4w9WgXcQ"), "https://media.example/stream.mp4");
+  EXPECT_EQ(args().back(), "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+  EXPECT_EQ(source.stream_address("--exec=rm x"), "");  // never handed over
+  EXPECT_FALSE(OnlineSource((dir_ / "missing").string()).available());
 }
 
 }  // namespace

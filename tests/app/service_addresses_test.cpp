@@ -1,19 +1,21 @@
 // The service addresses: settings put into the script's lines.
 
-#include <gtest/gtest.h>
-
 #include "service_addresses.h"
+
+#include <gtest/gtest.h>
 
 namespace vidaria {
 namespace {
 
 TEST(ServiceAddresses, PlaceholdersTakeTheAddressesAndTheEncodedWatchAddress) {
-  const ServiceAddresses a{"https://busca.example/youtube/index.php?q=", "https://conv.example/youtube.php?video=",
-                           "https://conv.example/", "https://video.example/watch?v="};
+  const ServiceAddresses a{"https://busca.example/youtube/index.php?q=",
+                           "https://conv.example/youtube.php?video=", "https://conv.example/",
+                           "https://video.example/watch?v="};
   EXPECT_EQ(fill_service_addresses("seja $endereco \"{{BUSCA}}\"", a),
             "seja $endereco \"https://busca.example/youtube/index.php?q=\"");
-  EXPECT_EQ(fill_service_addresses("seja $linha \"{{PAGINACONVERSAO}}{{ASSISTIRCODIFICADO}}\"", a),
-            "seja $linha \"https://conv.example/youtube.php?video=https%3A%2F%2Fvideo.example%2Fwatch%3Fv%3D\"");
+  EXPECT_EQ(
+      fill_service_addresses("seja $linha \"{{PAGINACONVERSAO}}{{ASSISTIRCODIFICADO}}\"", a),
+      "seja $linha \"https://conv.example/youtube.php?video=https%3A%2F%2Fvideo.example%2Fwatch%3Fv%3D\"");
   EXPECT_EQ(fill_service_addresses("seja w \"{{SITECONVERSAO}}\" {{ASSISTIR}} {{OUTRA}}", a),
             "seja w \"https://conv.example/\" https://video.example/watch?v= {{OUTRA}}");
   EXPECT_EQ(fill_service_addresses("escreve \"sem nada\"", a), "escreve \"sem nada\"");
