@@ -277,6 +277,10 @@ uint8_t console_read_key(ConsoleRuntime& rt) {
   return key_queue_pop(c);
 }
 
+uint8_t console_key_modifiers(const ConsoleRuntime& rt) {
+  return rt.console.taken_key_mods;
+}
+
 std::string console_read_line(ConsoleRuntime& rt, int capacity) {
   std::string line;
   for (;;) {

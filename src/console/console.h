@@ -53,8 +53,12 @@ struct ConsoleState {
   std::string title;  // the window's first title
 
   // Key queue: a plain key is one byte, an extended key 0 and its code.
+  // Each byte keeps the modifiers held when its key was pressed, so a
+  // reader sees them as they were, however late it takes the key.
   std::array<uint8_t, kKeyQueueSize> keys{};
+  std::array<uint8_t, kKeyQueueSize> key_mods{};
   int key_count = 0;
+  uint8_t taken_key_mods = 0;  // of the byte last taken from the queue
 
   bool created = false;   // ensure_console_window has run
   bool ended = false;     // the program is ending; never create again
@@ -84,6 +88,9 @@ void console_write_char(ConsoleRuntime& rt, char c);
 void console_output(ConsoleRuntime& rt, std::string_view text);
 bool console_key_waiting(ConsoleRuntime& rt);
 uint8_t console_read_key(ConsoleRuntime& rt);
+// The modifiers (platform::Modifier bits) held when the key last read was
+// pressed: a fast typist's Shift+Left is still Shift+Left when it is read.
+uint8_t console_key_modifiers(const ConsoleRuntime& rt);
 // The plain line reader behind the standard input (capacity 128 there).
 // Returns the bytes read, ending in CR LF.
 std::string console_read_line(ConsoleRuntime& rt, int capacity = 128);

@@ -49,23 +49,41 @@ bool reaches_console(const Event& e) {
   return e.vk != vk::kF10 && (e.vk == vk::kLeft || e.vk == vk::kRight);
 }
 
-void push_bytes(ConsoleState& c, uint8_t a) {
-  key_queue_push(c, &a, 1);
+void push_bytes(ConsoleState& c, uint8_t a, uint8_t mods) {
+  key_queue_push(c, &a, 1, mods);
 }
 
 int braille_mode(const ConsoleRuntime& rt) {
   return rt.braille ? rt.braille->mode() : 0;
 }
 
-void push_extended(ConsoleState& c, uint8_t code) {
+void push_extended(ConsoleState& c, uint8_t code, uint8_t mods) {
   const uint8_t bytes[2] = {0, code};
-  key_queue_push(c, bytes, 2);
+  key_queue_push(c, bytes, 2, mods);
 }
 
-void handle_key_down(ConsoleRuntime& rt, const Event& e) {
+// Many desktops keep Control+Alt+F1..F12 for switching consoles, so those of
+// the console's functions have a second chord: Control+Shift with the same
+// key (F9 screen review, F11 and F12 braille typing on and off).
+Event with_console_chords(const Event& e) {
+  const bool function = e.vk == vk::kF1 + 8 || e.vk == vk::kF11 || e.vk == vk::kF12;
+  if (!function || !held(e, platform::kModControl) || !held(e, platform::kModShift) ||
+      held(e, platform::kModAlt))
+    return e;
+  Event chord = e;
+  chord.mods = static_cast<uint8_t>((e.mods & ~platform::kModShift) | platform::kModAlt);
+  chord.system = false;
+  return chord;
+}
+
+void handle_key_down(ConsoleRuntime& rt, const Event& pressed) {
   ConsoleState& c = rt.console;
+  const Event e = with_console_chords(pressed);
   if (!reaches_console(e)) return;
-  if (e.vk == vk::kCancel && c.break_check) {
+  // Control+Alt+Backspace is the Break chord terminals can send (they have
+  // no Break key, and Control+\ is a key of its own); the window takes it too.
+  const bool break_chord = e.vk == vk::kBack && held(e, platform::kModControl) && held(e, platform::kModAlt);
+  if ((e.vk == vk::kCancel || break_chord) && c.break_check) {
     console_quit(rt);
     return;
   }
@@ -80,7 +98,7 @@ void handle_key_down(ConsoleRuntime& rt, const Event& e) {
       return;
     }
     if (const uint8_t code = alt_key_code(e.vk)) {
-      push_extended(c, code);
+      push_extended(c, code, e.mods);
       return;
     }
   }
@@ -88,7 +106,7 @@ void handle_key_down(ConsoleRuntime& rt, const Event& e) {
   if (!held(e, platform::kModControl) && braille_mode(rt) != 0 && rt.braille->key_event(e)) return;
 
   const uint8_t code = extended_key_code(e.vk, held(e, platform::kModControl), held(e, platform::kModShift));
-  if (code != 0) push_extended(c, code);
+  if (code != 0) push_extended(c, code, e.mods);
   // Other keys queue nothing here: their characters come as Char events.
 }
 
@@ -105,7 +123,7 @@ void handle_char(ConsoleRuntime& rt, const Event& e) {
   uint8_t byte = ch;
   if (ch == 8 && control) byte = 127;
   if (ch == 13 && control) byte = 10;
-  push_bytes(c, byte);
+  push_bytes(c, byte, e.mods);
 }
 
 // A click that brought the window to the front only activates it.
@@ -120,13 +138,13 @@ void handle_mouse_button(ConsoleRuntime& rt, const Event& e) {
   if (swallowed(c)) return;
   switch (e.button) {
     case 1:
-      push_bytes(c, 13);
+      push_bytes(c, 13, e.mods);
       break;
     case 2:
-      push_bytes(c, 27);
+      push_bytes(c, 27, e.mods);
       break;
     case 3:
-      push_extended(c, 67);  // as F9
+      push_extended(c, 67, e.mods);  // as F9
       break;
     default:
       break;
@@ -137,7 +155,7 @@ void handle_wheel(ConsoleRuntime& rt, const Event& e) {
   if (e.wheel == 0) return;
   ConsoleState& c = rt.console;
   if (swallowed(c)) return;
-  push_extended(c, e.wheel > 0 ? 72 : 80);  // as Up or Down
+  push_extended(c, e.wheel > 0 ? 72 : 80, e.mods);  // as Up or Down
 }
 
 void update_caret(ConsoleRuntime& rt) {
@@ -151,16 +169,19 @@ void update_caret(ConsoleRuntime& rt) {
 
 }  // namespace
 
-bool key_queue_push(ConsoleState& c, const uint8_t* bytes, int count) {
+bool key_queue_push(ConsoleState& c, const uint8_t* bytes, int count, uint8_t mods) {
   if (c.key_count + count > kKeyQueueSize) return false;
   std::copy(bytes, bytes + count, c.keys.begin() + c.key_count);
+  std::fill(c.key_mods.begin() + c.key_count, c.key_mods.begin() + c.key_count + count, mods);
   c.key_count += count;
   return true;
 }
 
 uint8_t key_queue_pop(ConsoleState& c) {
   const uint8_t first = c.keys[0];
+  c.taken_key_mods = c.key_mods[0];
   std::copy(c.keys.begin() + 1, c.keys.begin() + c.key_count, c.keys.begin());
+  std::copy(c.key_mods.begin() + 1, c.key_mods.begin() + c.key_count, c.key_mods.begin());
   --c.key_count;
   return first;
 }

@@ -12,9 +12,11 @@ namespace cantoria {
 struct ConsoleRuntime;
 struct ConsoleState;
 
-// Queues a whole key or nothing: false when the queue lacks room for all of it.
-bool key_queue_push(ConsoleState& console, const uint8_t* bytes, int count);
-// Takes the first byte (the queue must not be empty).
+// Queues a whole key or nothing, with the modifiers held when it was
+// pressed: false when the queue lacks room for all of it.
+bool key_queue_push(ConsoleState& console, const uint8_t* bytes, int count, uint8_t mods = 0);
+// Takes the first byte (the queue must not be empty); its modifiers become
+// taken_key_mods.
 uint8_t key_queue_pop(ConsoleState& console);
 
 // The PC code of an extended key (0 when vk is not one), as typed plainly,

@@ -452,7 +452,7 @@ bool Review::handle_char(uint8_t key) {
 }  // namespace
 
 uint8_t modifiers_held(FormsRuntime& rt) {
-  return rt.platform->window->modifiers_now();
+  return console_key_modifiers(rt);
 }
 
 std::string review_screen_copy(const FormsRuntime& rt) {

@@ -18,8 +18,9 @@ void review_screen(FormsRuntime& rt);
 // Control+C puts on the clipboard.
 std::string review_screen_copy(const FormsRuntime& rt);
 
-// Modifier bits (platform::Modifier) held as the window reports them now;
-// the forms tell Control+Alt+F9 from Control+F9 and Shift-selections by it.
+// Modifier bits (platform::Modifier) held when the key last read was
+// pressed; the forms tell Control+Alt+F9 from Control+F9 and
+// Shift-selections by it.
 uint8_t modifiers_held(FormsRuntime& rt);
 
 }  // namespace cantoria

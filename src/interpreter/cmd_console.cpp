@@ -36,7 +36,7 @@ std::string without_line_end(std::string line) {
 }
 
 uint8_t modifiers_now(InterpreterRuntime& rt) {
-  return rt.platform->window->modifiers_now() & 7;
+  return console_key_modifiers(rt) & 7;
 }
 
 // One key as a script value. An extended key's second byte is read silently.

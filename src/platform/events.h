@@ -41,6 +41,11 @@ inline constexpr uint16_t kF1 = 0x70;  // F1..F12 are 0x70..0x7B
 inline constexpr uint16_t kF10 = 0x79;
 inline constexpr uint16_t kF11 = 0x7A;
 inline constexpr uint16_t kF12 = 0x7B;
+// The punctuation keys whose Control forms are control codes:
+// Control+[ 27, Control+\ 28, Control+] 29.
+inline constexpr uint16_t kOpenBracket = 0xDB;
+inline constexpr uint16_t kBackslash = 0xDC;
+inline constexpr uint16_t kCloseBracket = 0xDD;
 }  // namespace vk
 
 enum class EventType : uint8_t {

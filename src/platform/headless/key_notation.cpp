@@ -43,6 +43,9 @@ uint16_t vk_of_char(uint8_t ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<uint16_t>(ch - 'a' + 'A');
   if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) return ch;
   if (ch == ' ') return vk::kSpace;
+  if (ch == '[') return vk::kOpenBracket;
+  if (ch == '\\') return vk::kBackslash;
+  if (ch == ']') return vk::kCloseBracket;
   return 0;
 }
 
@@ -59,6 +62,9 @@ uint8_t typed_char(const KeySpec& k) {
   if (alt && !control) return 0;
   if (control) {
     if (k.vk >= 'A' && k.vk <= 'Z') return alt ? 0 : static_cast<uint8_t>(k.vk - 'A' + 1);
+    if (!alt && k.vk == vk::kOpenBracket) return 27;
+    if (!alt && k.vk == vk::kBackslash) return 28;
+    if (!alt && k.vk == vk::kCloseBracket) return 29;
     // Enter, Backspace, Tab and Escape keep their character; the console
     // turns Control+Enter and Control+Backspace into their own codes.
     return (k.ch == 13 || k.ch == 8 || k.ch == 9 || k.ch == 27) && !alt ? k.ch : 0;

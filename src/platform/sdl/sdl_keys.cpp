@@ -1,7 +1,7 @@
 #include "platform/sdl/sdl_keys.h"
 
-#include "text/encoding.h"
 #include "platform/events.h"
+#include "text/encoding.h"
 
 namespace cantoria::platform::sdl {
 
@@ -33,21 +33,46 @@ struct FixedKey {
   uint16_t vk;
 };
 constexpr FixedKey kFixed[] = {
-    {SDLK_BACKSPACE, vk::kBack},  {SDLK_TAB, vk::kTab},        {SDLK_RETURN, vk::kReturn},
-    {SDLK_KP_ENTER, vk::kReturn}, {SDLK_RETURN2, vk::kReturn}, {SDLK_ESCAPE, vk::kEscape},
-    {SDLK_SPACE, vk::kSpace},     {SDLK_PAGEUP, vk::kPrior},   {SDLK_PAGEDOWN, vk::kNext},
-    {SDLK_END, vk::kEnd},         {SDLK_HOME, vk::kHome},      {SDLK_LEFT, vk::kLeft},
-    {SDLK_UP, vk::kUp},           {SDLK_RIGHT, vk::kRight},    {SDLK_DOWN, vk::kDown},
-    {SDLK_INSERT, vk::kInsert},   {SDLK_DELETE, vk::kDelete},  {SDLK_LSHIFT, vk::kShift},
-    {SDLK_RSHIFT, vk::kShift},    {SDLK_LCTRL, vk::kControl},  {SDLK_RCTRL, vk::kControl},
-    {SDLK_LALT, vk::kMenu},       {SDLK_RALT, vk::kMenu},      {SDLK_CANCEL, vk::kCancel},
-    {SDLK_KP_MULTIPLY, 0x6A},     {SDLK_KP_PLUS, 0x6B},        {SDLK_KP_MINUS, 0x6D},
+    {SDLK_BACKSPACE, vk::kBack},
+    {SDLK_TAB, vk::kTab},
+    {SDLK_RETURN, vk::kReturn},
+    {SDLK_KP_ENTER, vk::kReturn},
+    {SDLK_RETURN2, vk::kReturn},
+    {SDLK_ESCAPE, vk::kEscape},
+    {SDLK_SPACE, vk::kSpace},
+    {SDLK_PAGEUP, vk::kPrior},
+    {SDLK_PAGEDOWN, vk::kNext},
+    {SDLK_END, vk::kEnd},
+    {SDLK_HOME, vk::kHome},
+    {SDLK_LEFT, vk::kLeft},
+    {SDLK_UP, vk::kUp},
+    {SDLK_RIGHT, vk::kRight},
+    {SDLK_DOWN, vk::kDown},
+    {SDLK_INSERT, vk::kInsert},
+    {SDLK_DELETE, vk::kDelete},
+    {SDLK_LSHIFT, vk::kShift},
+    {SDLK_RSHIFT, vk::kShift},
+    {SDLK_LCTRL, vk::kControl},
+    {SDLK_RCTRL, vk::kControl},
+    {SDLK_LALT, vk::kMenu},
+    {SDLK_RALT, vk::kMenu},
+    {SDLK_CANCEL, vk::kCancel},
+    {SDLK_KP_MULTIPLY, 0x6A},
+    {SDLK_KP_PLUS, 0x6B},
+    {SDLK_KP_MINUS, 0x6D},
     {SDLK_KP_DIVIDE, 0x6F},
+    {SDLK_LEFTBRACKET, vk::kOpenBracket},
+    {SDLK_BACKSLASH, vk::kBackslash},
+    {SDLK_RIGHTBRACKET, vk::kCloseBracket},
 };
 
 }  // namespace
 
 uint16_t vk_from_sdl(SDL_Keycode sym, SDL_Scancode scancode, uint16_t sdl_mods) {
+  // Function keys by their position: with Control+Alt the X keymap gives
+  // them the symbols that switch consoles, and the chord must still arrive.
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
+    return uint16_t(vk::kF1 + (scancode - SDL_SCANCODE_F1));
   if (sym >= SDLK_a && sym <= SDLK_z) return uint16_t('A' + (sym - SDLK_a));
   if (sym >= SDLK_0 && sym <= SDLK_9) return uint16_t('0' + (sym - SDLK_0));
   if (sym >= SDLK_F1 && sym <= SDLK_F12) return uint16_t(vk::kF1 + (sym - SDLK_F1));
@@ -84,6 +109,9 @@ uint8_t control_char_for_key(uint16_t key, uint8_t mods) {
       break;
   }
   if (control && key >= 'A' && key <= 'Z') return uint8_t(key - 'A' + 1);
+  if (control && key == vk::kOpenBracket) return 27;
+  if (control && key == vk::kBackslash) return 28;
+  if (control && key == vk::kCloseBracket) return 29;
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_keys.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "text/encoding.h"
@@ -91,6 +92,57 @@ uint16_t letter_key(char c) {
   }
 }
 
+// A character key with modifiers, as terminals report it when they report
+// every modifier (xterm's modifyOtherKeys, CSI 27;m;c~, and CSI c;m u): the
+// events a window sends for that key.
+void modified_character(std::vector<Event>& out, int code, uint8_t mods) {
+  if (code <= 0 || code > 0xFFFF) return;
+  uint16_t vk_code = 0;
+  uint8_t ch = 0;
+  if (code >= 'a' && code <= 'z')
+    vk_code = uint16_t(code - 'a' + 'A'), ch = uint8_t(code);
+  else if (code >= 'A' && code <= 'Z')
+    vk_code = uint16_t(code), ch = uint8_t(code), mods |= kModShift;
+  else if (code >= '0' && code <= '9')
+    vk_code = uint16_t(code), ch = uint8_t(code);
+  else if (code == 13)
+    vk_code = vk::kReturn, ch = 13;
+  else if (code == 9)
+    vk_code = vk::kTab, ch = 9;
+  else if (code == 27)
+    vk_code = vk::kEscape, ch = 27;
+  else if (code == 8 || code == 127)
+    vk_code = vk::kBack, ch = 8;
+  else if (code == ' ')
+    vk_code = vk::kSpace, ch = ' ';
+  else if (code == '[')
+    vk_code = vk::kOpenBracket;
+  else if (code == '\\')
+    vk_code = vk::kBackslash;
+  else if (code == ']')
+    vk_code = vk::kCloseBracket;
+  else if (code >= 0x20)
+    ch = code < 0x80 ? uint8_t(code) : uint8_t(std::max(0, unicode_to_cp1252(uint32_t(code))));
+  const bool control = mods & kModControl, alt = mods & kModAlt;
+  // What the character becomes with the modifiers, as on a desktop.
+  if (alt && !control) ch = 0;
+  if (control && !alt) {
+    if (vk_code >= 'A' && vk_code <= 'Z')
+      ch = uint8_t(vk_code - 'A' + 1);
+    else if (vk_code == vk::kOpenBracket)
+      ch = 27;
+    else if (vk_code == vk::kBackslash)
+      ch = 28;
+    else if (vk_code == vk::kCloseBracket)
+      ch = 29;
+    else if (ch != 13 && ch != 9 && ch != 27 && ch != 8)
+      ch = 0;
+  }
+  if (control && alt) ch = 0;
+  if ((mods & kModShift) && ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
+  key(out, vk_code, mods, ch);
+}
+
 std::vector<int> params_of(std::string_view text) {
   std::vector<int> out;
   size_t at = 0;
@@ -150,9 +202,10 @@ size_t KeyDecoder::decode_one(std::string_view in, std::vector<Event>& out, bool
   if (b == erase_) return key(out, vk::kBack, 0, 8), 1;
   if (b == 0x08 || b == 0x7F) return key(out, vk::kBack, kModControl, 8), 1;
   if (b == 0x00) return key(out, vk::kSpace, kModControl), 1;
-  if (b == 0x1C) return key(out, vk::kCancel, kModControl), 1;  // Control+\ stands for Control+Break
+  if (b == 0x1C) return key(out, vk::kBackslash, kModControl, 28), 1;
+  if (b == 0x1D) return key(out, vk::kCloseBracket, kModControl, 29), 1;
   if (b >= 0x01 && b <= 0x1A) return key(out, uint16_t('A' + b - 1), kModControl, b), 1;
-  if (b < 0x20) return 1;  // Control+] ^ _: nothing the console knows
+  if (b < 0x20) return 1;  // Control+^ and Control+_: nothing the console knows
   return decode_text(in, out, at_rest);
 }
 
@@ -234,7 +287,14 @@ size_t KeyDecoder::decode_csi(std::string_view in, std::vector<Event>& out, bool
   const uint8_t mods = p.size() >= 2 ? mods_from_param(p[1]) : 0;
   switch (final) {
     case '~':
+      if (p[0] == 27 && p.size() >= 3) {
+        modified_character(out, p[2], mods);
+        break;
+      }
       if (const uint16_t code = tilde_key(p[0])) key(out, code, mods);
+      break;
+    case 'u':
+      modified_character(out, p[0], mods);
       break;
     case 'Z':
       key(out, vk::kTab, kModShift, 9);

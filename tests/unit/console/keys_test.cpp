@@ -89,6 +89,11 @@ TEST(KeyTranslation, KeysGiveTheirBytes) {
       {"{F10}", {}},  // the system's menu key
       {"{Ctrl+F10}", {}},
       {"{Shift}", {}},
+      {"{Ctrl+\\}", {28}},
+      {"{Ctrl+]}", {29}},
+      {"{Ctrl+[}", {27}},
+      {"\\][", {'\\', ']', '['}},
+      {"{Ctrl+Alt+Bksp}", {}},  // the Break chord (ends the program)
   };
   for (const Case& c : cases) EXPECT_EQ(queued_by(c.keys), c.bytes) << c.keys;
 }
@@ -139,6 +144,32 @@ TEST(KeyQueue, ReadingTakesTheFirstByteAndKeepsTheOrder) {
   EXPECT_FALSE(console_key_waiting(*rt));
 }
 
+TEST(KeyQueue, EachKeyKeepsTheModifiersItWasPressedWith) {
+  auto rt = testing::make_layer_runtime<ConsoleRuntime>();
+  // All typed before the first is read, as a fast typist does.
+  type(*rt, "{Shift+a}{Ctrl+b}{Shift+Left}c{Ctrl+Alt+F9}{Ctrl+Shift+F9}{Ctrl+F9}");
+  struct Expected {
+    int byte;
+    uint8_t mods;
+  };
+  using platform::kModAlt, platform::kModControl, platform::kModShift;
+  const Expected expected[] = {{'A', kModShift},
+                               {2, kModControl},
+                               {0, kModShift},
+                               {75, kModShift},
+                               {'c', 0},
+                               {0, kModControl | kModAlt},
+                               {102, kModControl | kModAlt},
+                               {0, kModControl | kModAlt},
+                               {102, kModControl | kModAlt},  // the second chord of Control+Alt+F9
+                               {0, kModControl},
+                               {102, kModControl}};
+  for (const Expected& e : expected) {
+    ASSERT_EQ(console_read_key(*rt), e.byte);
+    EXPECT_EQ(console_key_modifiers(*rt), e.mods) << "byte " << e.byte;
+  }
+}
+
 TEST(KeyTranslation, ControlBreakEndsTheProgramWhileTheBreakCheckIsOn) {
   auto rt = testing::make_layer_runtime<ConsoleRuntime>();
   auto later = testing::make_layer_runtime<ConsoleRuntime>();
@@ -151,6 +182,12 @@ TEST(KeyTranslation, ControlBreakEndsTheProgramWhileTheBreakCheckIsOn) {
   EXPECT_TRUE(rt->quitting);
   EXPECT_EQ(rt->exit_status, 0);
   EXPECT_EQ(console_read_key(*rt), kQuitKey);  // the x went with the program
+
+  // Terminals have no Break key: Control+Alt+Backspace is the chord there,
+  // and the window takes it too.
+  auto chord = testing::make_layer_runtime<ConsoleRuntime>();
+  type(*chord, "{Ctrl+Alt+Bksp}");
+  EXPECT_TRUE(chord->quitting);
 }
 
 // Braille typing lives with the forms; the key translation reaches it
@@ -181,9 +218,10 @@ TEST(KeyTranslation, BrailleModeLeavesLettersAndSpaceToTheChords) {
     console_dispatch_event(*rt, c);
   }
   EXPECT_EQ(drain(*rt), Bytes{});
-  // Control+Alt+F11 steps the mode, Control+Alt+F12 ends it.
-  type(*rt, "{Ctrl+Alt+F11}{Ctrl+Alt+F12}");
-  EXPECT_EQ(braille.modes, (std::vector<int>{2, 0}));
+  // Control+Alt+F11 steps the mode, Control+Alt+F12 ends it; Control+Shift
+  // with the same keys does the same where the desktop keeps Control+Alt+Fn.
+  type(*rt, "{Ctrl+Alt+F11}{Ctrl+Alt+F12}{Ctrl+Shift+F11}{Ctrl+Shift+F12}");
+  EXPECT_EQ(braille.modes, (std::vector<int>{2, 0, 1, 0}));
   EXPECT_EQ(drain(*rt), Bytes{});
 }
 

@@ -25,6 +25,13 @@ TEST(SdlKeys, VirtualKeyCodes) {
       {SDLK_F1, SDL_SCANCODE_F1, 0, vk::kF1},
       {SDLK_F10, SDL_SCANCODE_F10, 0, vk::kF10},
       {SDLK_F12, SDL_SCANCODE_F12, 0, vk::kF12},
+      // With Control+Alt the X keymap names F9 "switch to console 9"; the
+      // key's position still says F9.
+      {SDLK_UNKNOWN, SDL_SCANCODE_F9, KMOD_LCTRL | KMOD_LALT, vk::kF1 + 8},
+      {0x40000000 | 0x1000008E, SDL_SCANCODE_F11, KMOD_LCTRL | KMOD_LALT, vk::kF11},
+      {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, KMOD_LCTRL, vk::kBackslash},
+      {SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, 0, vk::kCloseBracket},
+      {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, 0, vk::kOpenBracket},
       {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, vk::kReturn},
       {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 0, vk::kReturn},
       {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, vk::kBack},
@@ -64,6 +71,11 @@ TEST(SdlKeys, CharactersTypedByKeyDowns) {
       {vk::kReturn, kModAlt, 0},
       {'5', kModControl, 0},
       {vk::kF1, kModControl, 0},
+      {vk::kBackslash, kModControl, 28},
+      {vk::kCloseBracket, kModControl, 29},
+      {vk::kOpenBracket, kModControl, 27},
+      {vk::kBackslash, 0, 0},
+      {vk::kBackslash, kModControl | kModAlt, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "vk " << c.vk << " mods " << int(c.mods));

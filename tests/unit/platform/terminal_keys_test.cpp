@@ -81,7 +81,9 @@ TEST(TerminalKeys, DecodesWhatTerminalsSend) {
       {"\x08", "D08c C8c"},  // Control+Backspace
       {"\x01", "D41c C1c"},
       {"\x1a", "D5Ac C26c"},
-      {"\x1c", "D03c"},  // Control+\ as Control+Break
+      {"\x1c", "DDCc C28c"},  // Control+\ is a key: 28
+      {"\x1d", "DDDc C29c"},  // Control+]
+      {"\x1b\x08", "D08ca"},  // Control+Alt+Backspace: the console's Break chord
       {"\x1b", "D1B C27"},
       {"\xc3\xa3", "C227"},      // ã
       {"\xc3\x87", "C199"},      // Ç
@@ -113,7 +115,22 @@ TEST(TerminalKeys, DecodesWhatTerminalsSend) {
       {"\x1b"
        "5",
        "D35a!"},
-      {"\x1b\x11", "D51ca"},  // Control+Alt+Q types nothing
+      {"\x1b\x11", "D51ca"},    // Control+Alt+Q types nothing
+      {"\x1b[1;2D", "D25s"},    // Shift+Left
+      {"\x1b[1;6H", "D24sc"},   // Control+Shift+Home
+      {"\x1b[3;5~", "D2Ec"},    // Control+Delete
+      {"\x1b[20;6~", "D78sc"},  // Control+Shift+F9
+      {"\x1b[20;7~", "D78ca"},  // Control+Alt+F9
+      {"\x1b[1;2P", "D70s"},    // Shift+F1
+      // Every modifier reported (modifyOtherKeys, CSI u).
+      {"\x1b[27;5;97~", "D41c C1c"},
+      {"\x1b[27;2;97~", "D41s C65s"},
+      {"\x1b[27;5;92~", "DDCc C28c"},
+      {"\x1b[27;5;13~", "D0Dc C13c"},
+      {"\x1b[27;3;100~", "D44a!"},
+      {"\x1b[27;7;120~", "D58ca"},
+      {"\x1b[97;5u", "D41c C1c"},
+      {"\x1b[231;1u", "C231"},
       // Mouse reports, focus, and things that are not keys.
       {"\x1b[<0;10;5M", "M1"},
       {"\x1b[<2;1;1M", "M2"},
