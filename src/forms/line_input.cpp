@@ -8,15 +8,15 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "console/key_codes.h"
+#include "forms/forms_runtime.h"
 #include "forms/magnifier.h"
 #include "forms/review.h"
 #include "forms/startup.h"
-#include "text/encoding.h"
 #include "platform/events.h"
-#include "forms/forms_runtime.h"
 #include "speech/front_end.h"
 #include "speech/numbers.h"
 #include "text/cp1252.h"
+#include "text/encoding.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -295,7 +295,11 @@ bool Field::handle_char(uint8_t key) {
       return true;
     case 127: {
       if (!word_left()) return true;
-      delete_chars(std::min(word_end_from(cursor), max_length + 1) - cursor);
+      // The blanks after the last word are the field's padding, not text:
+      // the deletion stops where the text ends.
+      const int text_end = static_cast<int>(trim_trailing_spaces(buf).size()) + 1;
+      delete_chars(std::min({word_end_from(cursor), max_length + 1, std::max(text_end, cursor + 1)}) -
+                   cursor);
       return true;
     }
     case 4:
@@ -533,8 +537,7 @@ void read_line_spoken(FormsRuntime& rt, std::string& text) {
 void speak_power_status(FormsRuntime& rt) {
   int percent = -1;
   bool on_mains = true;
-  const bool known =
-      rt.platform->system->power_status(percent, on_mains);
+  const bool known = rt.platform->system->power_status(percent, on_mains);
   if (!known || percent < 0)
     play_message(rt, "_SEMBAT");
   else

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "console/console.h"
@@ -92,6 +93,20 @@ TEST(LineInputSounds, EditingIsHeard) {
   edit_line_to_edge(f.rt, text, 1, 1, 255, true);
   EXPECT_EQ(f.heard({"char", "message", "warning"}),
             (std::vector<std::string>{"char a", "char b", "message _DEL", "char b", "char a", "warning"}));
+}
+
+// Typing "um dois" and Control+Backspace deletes "dois" and says it; the
+// padding after the text is no text to delete or announce.
+TEST(LineInputSounds, ControlBackspaceAtTheEndSaysOnlyTheWord) {
+  FormsSession f("um dois{Ctrl+Bksp}{Enter}");
+  std::string text;
+  edit_line_to_edge(f.rt, text, 1, 1, 255, true);
+  EXPECT_EQ(text, "um");
+  const std::vector<std::string> deleted = f.heard({"message", "char"});
+  const auto del = std::find(deleted.begin(), deleted.end(), "message _DEL");
+  ASSERT_NE(del, deleted.end());
+  EXPECT_EQ(std::vector<std::string>(del + 1, deleted.end()),
+            (std::vector<std::string>{"char d", "char o", "char i", "char s"}));
 }
 
 TEST(LineInputSounds, FirstKeyOverProposedValueClicksTwice) {
