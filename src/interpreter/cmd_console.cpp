@@ -1,14 +1,15 @@
 // The console commands: reading lines and keys, the console's look, signal
 // sounds, spelling, the time in recorded voice and waiting.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
 #include "forms/line_input.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
-#include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
+#include "interpreter/scanner.h"
 #include "speech/front_end.h"
 #include "speech/numbers.h"
 #include "text/literal.h"
@@ -54,7 +55,9 @@ void wait_milliseconds(InterpreterRuntime& rt, long long milliseconds) {
   platform::Clock& clock = *rt.platform->clock;
   const uint64_t deadline = clock.now_ms() + uint64_t(milliseconds);
   for (uint64_t now = clock.now_ms(); now < deadline && !rt.quitting; now = clock.now_ms()) {
-    console_wait_event(rt, int(std::min<uint64_t>(deadline - now, 100)));
+    // One wait for the whole time left: events end it early, and a
+    // virtual clock jumps to the deadline at once.
+    console_wait_event(rt, int(std::min<uint64_t>(deadline - now, INT32_MAX)));
   }
 }
 

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "interpreter/handlers.h"
+#include "interpreter/interpreter_runtime.h"
 #include "interpreter/lists.h"
 #include "interpreter/scanner.h"
-#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 #include "text/literal.h"
 
@@ -45,7 +45,7 @@ bool item_at(InterpreterRuntime& rt, ListRecord& list, std::string_view rest) {
 
 bool delete_item(InterpreterRuntime& rt, ListRecord& list, std::string_view rest) {
   std::string value;
-  if (!read_value(rt, rest, value)) return false;
+  if (!read_value(rt, rest, value) || !rest.empty()) return false;
   const std::string wanted = to_upper(value);
   for (auto it = list.items.begin(); it != list.items.end(); ++it) {
     if (it->size() == wanted.size() && to_upper(*it) == wanted) {

@@ -173,6 +173,10 @@ std::string current_directory() {
 CopyResult copy_file(const std::string& from, const std::string& to) {
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) return CopyResult::source_unopened;
+  // A folder opens for reading here but gives no bytes: it is no file to
+  // copy, and the target must not be emptied for it.
+  struct stat info {};
+  if (::fstat(in.fd, &info) != 0 || S_ISDIR(info.st_mode)) return CopyResult::source_unopened;
   // Opening the target empties it: onto itself nothing would be left to read.
   if (same_file(from, to)) return CopyResult::same_file;
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

@@ -18,11 +18,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
-#include "text/encoding.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_screen.h"
+#include "text/encoding.h"
 
 namespace cantoria::platform {
 namespace {
@@ -180,6 +182,27 @@ class TerminalWindow final : public Window {
     if (!created_) return;
     created_ = false;
     restore_terminal();
+    leave_last_screen();
+  }
+
+  // The alternate screen goes with the program; what it showed last stays
+  // on the terminal, as text, so the user can still read (and review) it.
+  void leave_last_screen() {
+    if (!grid_.chars || grid_.columns <= 0) return;
+    std::vector<std::string> lines;
+    for (int r = 0; r < rows_; ++r) {
+      std::string line(reinterpret_cast<const char*>(grid_.chars) + size_t(r) * size_t(grid_.columns),
+                       size_t(grid_.columns));
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.pop_back();
+      lines.push_back(std::move(line));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string text;
+    for (const std::string& line : lines) {
+      text += utf8_ ? cp1252_to_utf8(line) : line;
+      text += '\n';  // the terminal is back in its own mode: it adds the CR
+    }
+    write_all(out_fd_, text.data(), text.size());
   }
 
   void attach_grid(const uint8_t* chars, const uint8_t* attrs, int columns, int rows) override {

@@ -193,8 +193,17 @@ TEST_F(FileCommands, ReplicaCopiesAndProtectsData) {
   EXPECT_EQ(said(), Lines{"Erro na escrita de arquivo /dev/full"});
   rt.transcript.lines.clear();
   EXPECT_TRUE(run({"replica \"origem.bin\" \"/dev/full\" &"}));
-  EXPECT_FALSE(run({"replica \"c:\\\" \"x.bin\""}));
-  EXPECT_EQ(said(), Lines{"Erro no processamento de arquivo c:\\"});
+  rt.transcript.lines.clear();
+  EXPECT_FALSE(run({"replica \"/proc/self/mem\" \"x.bin\""}));  // opens, cannot be read
+  EXPECT_EQ(said(), Lines{"Erro no processamento de arquivo /proc/self/mem"});
+
+  // A folder is no file to copy: the destination keeps its data, and
+  // without "&" the command fails without a word.
+  rt.transcript.lines.clear();
+  EXPECT_FALSE(run({"replica \"c:\\\" \"guardado.txt\""}));
+  EXPECT_TRUE(run({"replica \"c:\\\" \"guardado.txt\" &"}));
+  EXPECT_EQ(read("guardado.txt"), "guardado");
+  EXPECT_EQ(said(), Lines{});
 }
 
 TEST_F(FileCommands, WriteErrorsReachCheckStatus) {

@@ -49,11 +49,13 @@ TEST_F(ListCommands, CreateFillReadAndDelete) {
 TEST_F(ListCommands, FailuresWithoutMessage) {
   ASSERT_TRUE(run({"lista [l] cria", "lista [l] adiciona \"x\""}));
   const char* failing[] = {
-      "lista [l] item -1 x",    "lista [l] item 1 x",      "lista [l] item \"um\" x",
-      "lista [l] deleta \"y\"", "lista [falta] tamanho x", "lista [falta] adiciona \"x\"",
-      "lista [falta] apaga",    "lista [l] ordena",        "lista [l] cria agora",
-      "lista l cria",           "lista [l cria",           "lista [] cria",
-      "lista [l] apaga já"_cp,
+      "lista [l] item -1 x",     "lista [l] item 1 x",
+      "lista [l] item \"um\" x", "lista [l] deleta \"y\"",
+      "lista [falta] tamanho x", "lista [falta] adiciona \"x\"",
+      "lista [falta] apaga",     "lista [l] ordena",
+      "lista [l] cria agora",    "lista l cria",
+      "lista [l cria",           "lista [] cria",
+      "lista [l] apaga já"_cp,   "lista [l] deleta \"x\" lixo",
   };
   for (const char* line : failing) {
     rt.transcript.lines.clear();

@@ -144,7 +144,10 @@ TEST_F(FileSystem, CopyReportsWhatWentWrong) {
   EXPECT_EQ(copy_file(at("target"), at("target")), CopyResult::same_file);
   EXPECT_EQ(read(at("target")), "kept");
   EXPECT_EQ(copy_file(at("source"), at("no/such/folder")), CopyResult::target_unopened);
-  EXPECT_EQ(copy_file(at("."), at("copy")), CopyResult::read_failed);  // a folder opens, but does not read
+  // A folder is no file to copy from, and the target keeps its data.
+  EXPECT_EQ(copy_file(at("."), at("target")), CopyResult::source_unopened);
+  EXPECT_EQ(read(at("target")), "kept");
+  EXPECT_EQ(copy_file("/proc/self/mem", at("copy")), CopyResult::read_failed);  // opens, but does not read
 }
 
 TEST_F(FileSystem, FoldersAreMadeEnteredAndRemoved) {

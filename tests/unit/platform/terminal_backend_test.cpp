@@ -104,6 +104,14 @@ TEST_F(TerminalBackendTest, TypedKeysBecomeEventsAndTheGridBecomesText) {
   EXPECT_NE(drawn.find("\x1b[2;1H"), std::string::npos);
   EXPECT_NE(drawn.find("Ol\xc3\xa1"), std::string::npos);
   EXPECT_NE(drawn.find("\x1b[2;4H\x1b[4 q\x1b[?25h"), std::string::npos);  // caret after the text
+
+  // When the program ends, its last screen stays on the terminal as text.
+  window_->destroy();
+  const std::string left = output();
+  const size_t leave = left.find("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_NE(left.find("\r\nOl\xc3\xa1\r\n", leave), std::string::npos);
+  EXPECT_EQ(left.substr(left.size() - 4), "\xc3\xa1\r\n");  // no blank rows after the last text
 }
 
 TEST_F(TerminalBackendTest, WakeEndsAWaitFromAnotherThread) {
