@@ -203,6 +203,7 @@ void ensure_console_window(ConsoleRuntime& rt) {
     if (w->create(settings)) w->repaint_all();
   }
   if (rt.braille) rt.braille->set_mode(c.configured_braille_mode);
+  rt.platform->input.ready = true;
 }
 
 void console_write(ConsoleRuntime& rt, std::string_view text) {

@@ -194,6 +194,9 @@ class System {
 struct InputDemand {
   int keys_queued = 0;      // key bytes the console holds
   bool key_wanted = false;  // the program blocks until a key comes
+  // The console has its window and its settings (the braille mode among
+  // them): a key typed before that would be taken the wrong way.
+  bool ready = false;
 };
 
 // Every service is present once make_platform returns: services a backend

@@ -61,7 +61,8 @@ class HeadlessClock : public Clock {
 // The window: holds no pixels, types the scripted keys and records the
 // title, the show state, the caret and the beeps.
 //
-// Key rule: a scripted key (all its events at once) is posted at a wait
+// Key rule: nothing is typed before the console is ready (its window made,
+// its settings read); then a scripted key (all its events at once) is posted at a wait
 // when the program blocks for a key, or at any other wait when the console
 // reported an empty key queue just before it (Platform::input). So the
 // program sees the next key only after it has waited at least once since

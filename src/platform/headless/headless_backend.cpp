@@ -180,7 +180,7 @@ void HeadlessWindow::wait(int timeout_ms) {
 
   const bool key_wanted = input_.key_wanted;
   const bool key_left = next_key_ < keys_.size();
-  const bool key_welcome = key_wanted || (!patient_ && input_.keys_queued == 0);
+  const bool key_welcome = input_.ready && (key_wanted || (!patient_ && input_.keys_queued == 0));
   const uint64_t now = clock_.now_ms();
   if (key_left && key_welcome && now >= next_key_due_ms_) {
     deliver_next_key();

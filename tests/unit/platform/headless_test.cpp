@@ -81,6 +81,7 @@ struct Headless {
     p = make_headless_platform(options);
     window = static_cast<HeadlessWindow*>(p->window.get());
     clock = static_cast<HeadlessClock*>(p->clock.get());
+    p->input.ready = true;  // what the console says once its window is up
   }
   // What the console publishes before each wait.
   void wait(int timeout_ms, bool key_wanted) {
@@ -142,6 +143,18 @@ TEST(HeadlessKeys, TypedIntoAnEmptyQueueOrWhenTheProgramBlocks) {
   ASSERT_TRUE(h.p->events.pop(e));
   EXPECT_EQ(e.type, EventType::Close);
   EXPECT_TRUE(h.window->input_ended());
+}
+
+TEST(HeadlessKeys, NothingIsTypedBeforeTheConsoleIsReady) {
+  Headless h("a");
+  h.p->input.ready = false;
+  h.wait(10, false);
+  h.wait(10, true);
+  EXPECT_EQ(h.drain(), 0);
+  EXPECT_FALSE(h.window->input_ended());
+  h.p->input.ready = true;
+  h.wait(10, true);
+  EXPECT_EQ(h.drain(), 3);
 }
 
 TEST(HeadlessKeys, AWaitHoldsTheNextKeyBackForItsTime) {
