@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a script in the real window on a virtual X server and types into it
 # with xdotool: a line with an accented letter and a Backspace, then a menu
-# walked with the arrows and left with F1. Checks the screen dump and the
+# walked with the arrows and left with F1, then keys with modifiers read by
+# LE TECLA (Control+Alt+F9 among them). Checks the screen dump and the
 # transcript and keeps a screenshot in the artefacts folder.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -52,6 +53,10 @@ for _ in $(seq 400); do  # up to 40 s: a loaded machine starts slowly
   sleep 0.1
 done
 [ -n "$wid" ] || fail "a janela não apareceu"
+# The server keeps Control+Alt+Fn for switching consoles; with that off it
+# sends them with the switch-console symbols, as many desktops' keymaps do,
+# and the program must still read them as Control+Alt+Fn.
+setxkbmap -option srvrkeys:none 2>/dev/null || fail "setxkbmap não está instalado (x11-xkb-utils)"
 # No window manager here: the keyboard follows the pointer.
 xdotool mousemove --window "$wid" 200 200
 xdotool windowfocus "$wid" 2>/dev/null
@@ -68,6 +73,9 @@ xdotool key --delay 150 Down Down Up
 sleep 0.5
 import -window root "$artefacts/window.png" 2>/dev/null || xwd -root -silent >"$artefacts/window.xwd"
 xdotool key F1
+sleep 0.5
+# The X keymap names Control+Alt+F9 "switch to console 9": it must arrive anyway.
+xdotool key --delay 150 ctrl+alt+F9 ctrl+shift+F9 ctrl+backslash ctrl+bracketright shift+Left
 
 for _ in $(seq 400); do  # up to 40 s: a loaded machine starts slowly
   kill -0 "$runner_pid" 2>/dev/null || break
@@ -87,6 +95,11 @@ expect_line "Janela real: teste"
 expect_line "Digite uma linha:"
 expect_line "[olá]"
 expect_line "menu: 2 #0#59 segundo"
+expect_line "tecla: 011#0#102"
+[ "$(grep -cxF "tecla: 011#0#102" "$work/screen")" = 2 ] || fail "Control+Shift+F9 não fez as vezes de Control+Alt+F9"
+expect_line "tecla: 010#28"
+expect_line "tecla: 010#29"
+expect_line "tecla: 100#0#75"
 grep -q "á" "$work/transcript" || fail "a letra acentuada não foi falada"
 grep -q "segundo" "$work/transcript" || fail "o item do menu não foi falado"
 
