@@ -69,10 +69,15 @@ bool read_one_value(InterpreterRuntime& rt, std::string_view args, std::string& 
 enum class LineForm { Spoken, Silent, Hidden, Edit, File };
 
 bool le_mouse(InterpreterRuntime& rt, std::string_view rest) {
-  read_keyword(rest, "TELA");
+  const bool on_screen = read_keyword(rest, "TELA");
   VarSlot x = 0, y = 0;
   if (!read_variable(rt, rest, x) || !read_variable(rt, rest, y) || !trim(rest).empty()) return false;
-  return fail_with(rt, "Posição do mouse ainda não disponível neste sistema"_cp);
+  int px = 0, py = 0;
+  if (!rt.platform->window->pointer_position(px, py, on_screen))
+    return fail_with(rt, "Posição do mouse não disponível neste sistema"_cp);
+  variable(rt, x) = std::to_string(px);
+  variable(rt, y) = std::to_string(py);
+  return true;
 }
 
 }  // namespace

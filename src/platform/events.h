@@ -74,6 +74,7 @@ struct Event {
   bool buttons_down = false;
   int8_t button = 0;
   int16_t wheel = 0;
+  int16_t x = 0, y = 0;  // MouseButton: where, in window pixels (when known)
   uint32_t tag = 0;
 };
 

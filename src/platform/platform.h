@@ -121,6 +121,12 @@ class Window {
   // Draws the band over the grid until the next repaint_all (null erases it).
   virtual void set_magnifier_band(const MagnifierBand* band) = 0;
   virtual uint8_t modifiers_now() const = 0;  // Modifier bits held right now
+  // Where the pointer is: in the window's drawing area, or on the screen.
+  // False where there is no pointer to ask.
+  virtual bool pointer_position(int& x, int& y, bool on_screen) const {
+    (void)x, (void)y, (void)on_screen;
+    return false;
+  }
   virtual void work_area(int& width, int& height) const = 0;
 
   // Moves every pending native event into the queue (translated to Event).

@@ -94,6 +94,12 @@ class HeadlessWindow : public Window {
   void set_overlay(const Picture* picture, int x, int y) override;
   void set_magnifier_band(const MagnifierBand* band) override;
   uint8_t modifiers_now() const override { return modifiers_; }
+  // Where the last scripted click was ({LClick x,y}); 0,0 before any.
+  bool pointer_position(int& x, int& y, bool) const override {
+    x = pointer_x_;
+    y = pointer_y_;
+    return true;
+  }
   void work_area(int& width, int& height) const override;
 
   void pump(EventQueue&) override {}
@@ -133,6 +139,7 @@ class HeadlessWindow : public Window {
   bool input_ended_ = false;
   bool patient_ = false;
   uint8_t modifiers_ = 0;
+  int pointer_x_ = 0, pointer_y_ = 0;
 
   bool created_ = false;
   bool focused_ = false;

@@ -162,6 +162,7 @@ void HeadlessWindow::deliver_next_key() {
     if (e.type == EventType::KeyDown) modifiers_ = e.mods;
     if (e.type == EventType::KeyUp && !has_down) modifiers_ = e.mods;
     if (e.type == EventType::FocusGained) focused_ = true;
+    if (e.type == EventType::MouseButton) pointer_x_ = e.x, pointer_y_ = e.y;
     if (e.type == EventType::FocusLost) focused_ = false;
     events_.push(e);
   }

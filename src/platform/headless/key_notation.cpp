@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "text/encoding.h"
 #include "text/literal.h"
@@ -144,9 +145,21 @@ bool parse_key_spec(std::string_view text, KeySpec& k, std::string& error) {
 bool parse_braced(std::string_view body, std::vector<ScriptedKey>& keys, std::string& error) {
   const std::string name = lower(body);
   auto one = [&keys](const Event& e) { keys.push_back(ScriptedKey{e}); };
-  if (name == "lclick" || name == "rclick" || name == "mclick") {
+  const std::string button = name.substr(0, name.find(' '));
+  if (button == "lclick" || button == "rclick" || button == "mclick") {
     Event e = make(EventType::MouseButton);
     e.button = name[0] == 'l' ? 1 : name[0] == 'r' ? 2 : 3;
+    if (button.size() < name.size()) {  // {LClick 120,48}: where, in window pixels
+      int x = -1, y = -1;
+      char tail = 0;
+      if (std::sscanf(name.c_str() + button.size(), " %d,%d%c", &x, &y, &tail) != 2 || x < 0 || y < 0 ||
+          x > 32767 || y > 32767) {
+        error = "posição inválida em {"_cp + std::string(body) + "}: use {LClick x,y}, em pixels"_cp;
+        return false;
+      }
+      e.x = static_cast<int16_t>(x);
+      e.y = static_cast<int16_t>(y);
+    }
     one(e);
   } else if (name == "wheelup" || name == "wheeldown") {
     Event e = make(EventType::MouseWheel);

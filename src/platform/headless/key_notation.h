@@ -6,6 +6,7 @@
 //   modifiers joined with "+": {Ctrl+Left} {Shift+Ins} {Alt+q} {Ctrl+Alt+F9}
 //   {{                   a literal "{"
 //   {LClick} {RClick} {MClick} {WheelUp} {WheelDown}
+//   {LClick x,y}         a click at that point of the window (pixels)
 //   {Press:f} {Release:f}   only the key-down or only the key-up (braille chords)
 //   {Focus} {FocusHeld} {Blur}   the window gains the focus (with a mouse
 //                        button held) or loses it

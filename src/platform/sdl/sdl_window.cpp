@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "text/encoding.h"
 #include "platform/sdl/sdl_keys.h"
+#include "text/encoding.h"
 
 namespace cantoria::platform::sdl {
 namespace {
@@ -485,6 +485,21 @@ void SdlWindow::present() {
   }
   damage_.clear();
   if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), int(shown.size()));
+}
+
+bool SdlWindow::pointer_position(int& x, int& y, bool on_screen) const {
+  if (!window_) return false;
+  if (on_screen) {
+    SDL_GetGlobalMouseState(&x, &y);
+  } else {
+    // Relative to the drawing area even when the pointer is outside it.
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    x = gx - wx;
+    y = gy - wy;
+  }
+  return true;
 }
 
 uint8_t SdlWindow::modifiers_now() const {

@@ -45,6 +45,7 @@ class SdlWindow final : public Window {
   void set_overlay(const Picture* picture, int x, int y) override;
   void set_magnifier_band(const MagnifierBand* band) override;
   uint8_t modifiers_now() const override;
+  bool pointer_position(int& x, int& y, bool on_screen) const override;
   void work_area(int& width, int& height) const override;
   void pump(EventQueue& queue) override;
   void wait(int timeout_ms) override;

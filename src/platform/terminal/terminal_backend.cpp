@@ -39,9 +39,9 @@ constexpr int kEscapeWaitMs = 30;
 // show the cursor in its usual shape, wrap lines again, stop mouse and focus
 // reports, restore the title.
 constexpr char kRestoreSequence[] =
-    "\x1b[0m\x1b[?1006l\x1b[?1000l\x1b[?1004l\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[23;0t";
+    "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?1004l\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[23;0t";
 constexpr char kEnterSequence[] =
-    "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[?1004h\x1b[2J";
+    "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1003h\x1b[?1006h\x1b[?1004h\x1b[2J";
 
 // Signal handlers and the exit handler must be able to restore the terminal
 // on any way out, so this one record lives outside the runtime. Only
@@ -268,6 +268,9 @@ class TerminalWindow final : public Window {
   void set_overlay(const Picture*, int, int) override {}
   void set_magnifier_band(const MagnifierBand*) override {}
   uint8_t modifiers_now() const override { return 0; }
+  // A terminal tells cells, not pixels: the cell under the pointer, from the
+  // last mouse report (the terminal reports every move while the console runs).
+  bool pointer_position(int& x, int& y, bool) const override { return decoder_.pointer(x, y); }
 
   void work_area(int& width, int& height) const override {
     struct winsize ws {};

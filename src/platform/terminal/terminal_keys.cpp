@@ -271,6 +271,11 @@ size_t KeyDecoder::decode_csi(std::string_view in, std::vector<Event>& out, bool
   if (!body.empty() && body[0] == '<') {  // SGR mouse report: ESC [ < b ; x ; y M|m
     const std::vector<int> p = params_of(body.substr(1));
     const int button = p.empty() ? 0 : p[0];
+    if (p.size() >= 3 && p[1] >= 1 && p[2] >= 1) {
+      pointer_known_ = true;
+      pointer_column_ = p[1] - 1;
+      pointer_row_ = p[2] - 1;
+    }
     if (final != 'M' || (button & 32)) return used;  // releases and motion
     if (button & 64) {
       if ((button & 3) < 2)

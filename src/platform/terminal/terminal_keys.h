@@ -33,6 +33,13 @@ class KeyDecoder {
   // Bytes kept for a sequence that may not be complete yet.
   bool waiting() const { return !buffer_.empty(); }
 
+  // The cell (0-based) of the last mouse report, clicks and moves alike.
+  bool pointer(int& column, int& row) const {
+    column = pointer_column_;
+    row = pointer_row_;
+    return pointer_known_;
+  }
+
  private:
   size_t decode_one(std::string_view in, std::vector<Event>& out, bool at_rest);
   size_t decode_csi(std::string_view in, std::vector<Event>& out, bool at_rest);
@@ -41,6 +48,8 @@ class KeyDecoder {
 
   uint8_t erase_;
   bool utf8_;
+  bool pointer_known_ = false;
+  int pointer_column_ = 0, pointer_row_ = 0;
   std::string buffer_;
 };
 

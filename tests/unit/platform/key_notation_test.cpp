@@ -102,6 +102,9 @@ TEST(KeyNotation, ReportsWhatItCannotRead) {
       {"{F13}", "tecla desconhecida"},
       {"{Press:}", "tecla desconhecida"},
       {"{Wait}", "tecla desconhecida"},
+      {"{LClick 1}", "posi"},
+      {"{LClick -1,2}", "posi"},
+      {"{LClick 1,2,3}", "posi"},
       {"{Wait -5}", "tempo inv"},
       {"{Wait 1s}", "tempo inv"},
   };

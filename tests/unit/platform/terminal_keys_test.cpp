@@ -151,6 +151,25 @@ TEST(TerminalKeys, DecodesWhatTerminalsSend) {
   }
 }
 
+TEST(TerminalKeys, MouseReportsTellWhereThePointerIs) {
+  KeyDecoder d;
+  int column = -1, row = -1;
+  EXPECT_FALSE(d.pointer(column, row));
+  std::vector<Event> out;
+  d.feed("\x1b[<35;12;4M");  // a move, no button: no event, but a position
+  d.decode(out, true);
+  EXPECT_TRUE(out.empty());
+  ASSERT_TRUE(d.pointer(column, row));
+  EXPECT_EQ(column, 11);
+  EXPECT_EQ(row, 3);
+  d.feed("\x1b[<0;80;25M");
+  d.decode(out, true);
+  EXPECT_EQ(describe(out), "M1");
+  d.pointer(column, row);
+  EXPECT_EQ(column, 79);
+  EXPECT_EQ(row, 24);
+}
+
 TEST(TerminalKeys, BackspaceFollowsTheTerminalsEraseCharacter) {
   EXPECT_EQ(decode_all("\x08", 8), "D08 C8");
   EXPECT_EQ(decode_all("\x7f", 8), "D08c C8c");
