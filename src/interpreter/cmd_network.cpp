@@ -26,6 +26,18 @@ bool fail_with(InterpreterRuntime& rt, std::string_view message) {
   return false;
 }
 
+// A port is written in decimal; "x80" is not one.
+bool port_number(std::string_view text, int32_t& port) {
+  text = trim(text);
+  if (text.empty() || text.size() > 9) return false;
+  port = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) return false;
+    port = port * 10 + (c - '0');
+  }
+  return true;
+}
+
 // Tolerant mode ('&') leaves a status for CHECA instead of stopping the script.
 bool conecta_failed(InterpreterRuntime& rt, bool tolerant, int status, std::string_view message) {
   if (!tolerant) return fail_with(rt, message);
@@ -62,7 +74,7 @@ bool cmd_conecta(InterpreterRuntime& rt, std::string_view args) {
   rt.net.last_host = host;
   rt.net.last_port_text = port_text;
   int32_t port = 0;
-  if (!to_integer(port_text, port)) return conecta_failed(rt, tolerant, 2, kPortError);
+  if (!port_number(port_text, port)) return conecta_failed(rt, tolerant, 2, kPortError);
   rt.net.last_port = port;
   // A slot reused while open gives up what it held first.
   if (file_slot_open(rt, slot)) file_slot_close(rt, slot);
@@ -98,7 +110,7 @@ bool cmd_serve(InterpreterRuntime& rt, std::string_view args) {
   if (!read_file_number(rest, slot) || !read_value(rt, rest, port_text))
     return fail_with(rt, kConnectionError);
   int32_t port = 0;
-  if (!to_integer(port_text, port)) return fail_with(rt, kPortError);
+  if (!port_number(port_text, port)) return fail_with(rt, kPortError);
   if (file_slot_open(rt, slot)) file_slot_close(rt, slot);
   const net::Socket listening = net::net_listen(port);
   if (listening < 0) return fail_with(rt, kConnectionError);

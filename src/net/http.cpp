@@ -15,7 +15,6 @@ namespace {
 
 // Content-Length absent or 0: read until the server closes.
 constexpr int64_t kUnannouncedRemaining = 999999999;
-constexpr int64_t kMaxContentLength = int64_t(1) << 62;
 constexpr int kBlockSize = 4096;
 constexpr uint8_t kEnter = 13, kEscape = 27, kSpace = 32;
 
@@ -338,13 +337,12 @@ HeaderKind classify_header(std::string_view line, std::string& value) {
 
 bool parse_content_length(std::string_view text, int64_t& length) {
   text = trim_blanks(text);
-  if (text.empty() || text.size() > 19) return false;
+  if (text.empty() || text.size() > 18) return false;
   int64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  if (value > kMaxContentLength) return false;
   length = value;
   return true;
 }

@@ -38,8 +38,8 @@ int parse_status_code(std::string_view line);
 enum class HeaderKind { Location, ContentLength, Other };
 // value: the text after the header's name, its colon and one blank.
 HeaderKind classify_header(std::string_view line, std::string& value);
-// A Content-Length value: digits only (blanks around allowed), at most
-// 2^62. False for anything else (negative, too large, not a number).
+// A Content-Length value: digits only (blanks around allowed), at most 18
+// of them. False for anything else (negative, too large, not a number).
 bool parse_content_length(std::string_view text, int64_t& length);
 // A Location value made absolute against the address it answered; false
 // when it cannot be.

@@ -15,8 +15,11 @@ using platform::SocketWait;
 // The socket is watched this long at a time; the window's events are
 // handled between two watches, so typing stays live during a wait.
 constexpr int kSliceMs = 20;
-// conn_read_line's idle pause.
+// On a virtual clock one short watch stands for this much time.
+constexpr int kVirtualStepMs = 100;
+// conn_read_line's time-out is passed by at most this much.
 constexpr int kPauseMs = 100;
+constexpr int kUnlimitedPieceMs = 1000;
 // A peer that neither accepts nor refuses, or stalls the handshake.
 constexpr int kConnectLimitMs = 30000;
 
@@ -36,11 +39,11 @@ int net_wait(ConsoleRuntime& rt, Socket socket, SocketWait what, int timeout_ms)
   if (socket < 0) return -1;
   platform::Clock& clock = *rt.platform->clock;
   const uint64_t deadline = clock.now_ms() + static_cast<uint64_t>(std::max(timeout_ms, 0));
-  int watch = kSliceMs;
+  int watch = kSliceMs, step = kSliceMs;
   for (;;) {
     if (rt.quitting) return -1;
     const uint64_t now = clock.now_ms();
-    const int left = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, kSliceMs));
+    const int left = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, step));
     const int ready = platform::socket_wait(socket, what, std::min(watch, left));
     if (ready != 0) return ready;
     if (left == 0) {
@@ -51,9 +54,13 @@ int net_wait(ConsoleRuntime& rt, Socket socket, SocketWait what, int timeout_ms)
     if (passed < static_cast<uint64_t>(left)) {
       // The program's clock did not see the watch pass (a virtual clock in
       // tests): the event wait lets the rest of the slice pass, and later
-      // watches are kept short so virtual time runs fast.
+      // watches are short and stand for longer steps, so virtual time runs
+      // fast while a real peer still has real time to answer.
       console_wait_event(rt, left - static_cast<int>(passed));
-      if (passed == 0) watch = 1;
+      if (passed == 0) {
+        watch = 1;
+        step = kVirtualStepMs;
+      }
     } else {
       pump_all_messages(rt);
     }
@@ -217,8 +224,11 @@ bool conn_read_line(ConsoleRuntime& rt, NetState& net, Connection& conn, std::st
       if (max_length != 0 && text.size() > max_length) return false;
       continue;
     }
+    // One wait for the rest of the allowed idle time (in pieces when there
+    // is no limit); it returns as soon as bytes come.
     const uint64_t before = clock.now_ms();
-    if (net_wait(rt, conn.socket, SocketWait::Readable, kPauseMs) < 0) return false;
+    const int wait_ms = limit_ms != 0 ? static_cast<int>(limit_ms - idle_ms) + kPauseMs : kUnlimitedPieceMs;
+    if (net_wait(rt, conn.socket, SocketWait::Readable, wait_ms) < 0) return false;
     idle_ms += clock.now_ms() - before;
     if (limit_ms != 0 && idle_ms > limit_ms) return false;
   }

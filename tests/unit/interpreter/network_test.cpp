@@ -30,10 +30,6 @@ int free_port() {
 
 class NetworkTest : public InterpreterTest {
  protected:
-  std::string check() {
-    EXPECT_TRUE(run({"CHECA Z"}));
-    return var('Z');
-  }
   void trust_test_ca() { start({}, "[CANTORIA]\nCERTIFICADOEXTRA=" + test_certificates() + "/ca.pem\n"); }
   std::unique_ptr<Peer> tls_echo() {
     const std::string& certs = test_certificates();
@@ -85,8 +81,8 @@ TEST_F(NetworkTest, TolerantConnectionsLeaveTheirStatus) {
       {"CONECTA #1 \"127.0.0.1\" \"70000\" &", "1"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(run({"SEJA Z \"-\"", c.line})) << c.line;
-    EXPECT_EQ(check(), c.status) << c.line;
+    ASSERT_TRUE(run({c.line, "CHECA Z"})) << c.line;
+    EXPECT_EQ(var('Z'), c.status) << c.line;
   }
   // Without '&' the script stops with the message.
   EXPECT_FALSE(run({"CONECTA #1 \"127.0.0.1\" \"1\""}));
@@ -127,10 +123,10 @@ TEST_F(NetworkTest, SslModeLastsUntilAConnectionIsClosed) {
   ASSERT_TRUE(run({"CONECTA SSL #1 \"localhost\" " + quoted(secure->port()), "ESCREVE #1 \"s\"", "LE #1 A"}));
   EXPECT_EQ(var('A'), "eco: s");
   // Still SSL: a plain server cannot answer the handshake.
-  ASSERT_TRUE(run({"CONECTA #2 \"127.0.0.1\" " + quoted(plain.port()) + " &"}));
-  EXPECT_EQ(check(), "1");
-  ASSERT_TRUE(run({"FECHA #1", "CONECTA #2 \"127.0.0.1\" " + quoted(plain.port()) + " &"}));
-  EXPECT_EQ(check(), "0");
+  ASSERT_TRUE(run({"CONECTA #2 \"127.0.0.1\" " + quoted(plain.port()) + " &", "CHECA Z"}));
+  EXPECT_EQ(var('Z'), "1");
+  ASSERT_TRUE(run({"FECHA #1", "CONECTA #2 \"127.0.0.1\" " + quoted(plain.port()) + " &", "CHECA Z"}));
+  EXPECT_EQ(var('Z'), "0");
   ASSERT_TRUE(run({"ESCREVE #2 \"p\"", "LE #2 A", "FECHA #2"}));
   EXPECT_EQ(var('A'), "eco: p");
 }

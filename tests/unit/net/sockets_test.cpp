@@ -1,10 +1,12 @@
 // The socket layer and the SSL channel: the line reader on a socket pair,
 // the channel's status codes through a scripted library, and real TLS
 // against a loopback server with a test CA.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 
