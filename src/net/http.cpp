@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "config/script_files.h"
 #include "console/console.h"
+#include "console/console_runtime.h"
 #include "speech/front_end.h"
 #include "speech/speech_runtime.h"
 #include "text/cp1252.h"
@@ -16,6 +18,9 @@ namespace {
 // Content-Length absent or 0: read until the server closes.
 constexpr int64_t kUnannouncedRemaining = 999999999;
 constexpr int kBlockSize = 4096;
+constexpr size_t kFileBufferSize = 1 << 20;
+constexpr size_t kReceiveSize = 256 * 1024;
+constexpr uint64_t kPumpEveryMs = 20;
 constexpr uint8_t kEnter = 13, kEscape = 27, kSpace = 32;
 
 bool starts_upper(std::string_view line, std::string_view word) {
@@ -205,26 +210,39 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
   d.announced = length != 0;
   int64_t remaining = d.announced ? length : kUnannouncedRemaining;
   uint8_t block[kBlockSize];
+  // The body is received in large pieces and handed on in blocks: the
+  // blocks keep the beep and the look at the keys every 4096 bytes, the
+  // large receives keep the system calls few on a fast link.
+  std::vector<uint8_t> bulk(kReceiveSize);
+  int bulk_at = 0, bulk_filled = 0;
+  // Blocks go to the disk in larger writes.
+  std::setvbuf(req.file, nullptr, _IOFBF, kFileBufferSize);
+  uint64_t last_pump = console_now_ms(rt);
   for (;;) {
     const int size = static_cast<int>(std::min<int64_t>(remaining, kBlockSize));
     int got = 0;
     bool ended = false;
     while (got < size) {
       Connection& c = *req.conn;
-      if (c.position >= c.filled) {
-        uint8_t byte = 0;
-        if (!conn_read_byte(rt, net, c, byte)) {
+      if (c.position < c.filled) {  // what came with the headers first
+        const int take = std::min(size - got, c.filled - c.position);
+        std::copy_n(c.buffer.data() + c.position, take, block + got);
+        c.position += take;
+        got += take;
+      } else if (bulk_at < bulk_filled) {
+        const int take = std::min(size - got, bulk_filled - bulk_at);
+        std::copy_n(bulk.data() + bulk_at, take, block + got);
+        bulk_at += take;
+        got += take;
+      } else {
+        const long n = net_receive(rt, net, req.socket, bulk.data(), bulk.size());
+        if (n <= 0) {
           ended = true;
           break;
         }
-        block[got++] = byte;
-        continue;
+        bulk_at = 0;
+        bulk_filled = static_cast<int>(n);
       }
-      // Whole runs of the connection's buffer at a time.
-      const int take = std::min(size - got, c.filled - c.position);
-      std::copy_n(c.buffer.data() + c.position, take, block + got);
-      c.position += take;
-      got += take;
     }
     if (got == 0 || std::fwrite(block, 1, static_cast<size_t>(got), req.file) != static_cast<size_t>(got))
       break;
@@ -232,7 +250,13 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
     if (d.announced) remaining -= got;
     if (ended) break;
     if (beep) click_sound(rt);
-    if (console_key_waiting(rt)) {
+    // The window's events are handled every few milliseconds rather than
+    // for every block: on a fast link that is thousands of times a second.
+    if (const uint64_t now = console_now_ms(rt); now - last_pump >= kPumpEveryMs) {
+      pump_all_messages(rt);
+      last_pump = now;
+    }
+    if (rt.console.key_count > 0) {
       const uint8_t key = console_read_key(rt);
       if (key == kEnter) {
         std::fflush(req.file);
