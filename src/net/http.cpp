@@ -173,9 +173,9 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
   int64_t length = 0;
   for (;;) {
     if (!conn_read_line(rt, net, *req.conn, line, kHttpIdleSeconds, kMaxHeaderLine)) {
-      // A header cut off by the end of the connection ends the headers; a
-      // line too long or a silent server ends the download.
-      if (rt.quitting || line.size() > kMaxHeaderLine || !line.empty()) return Outcome::Failure;
+      // The end of the connection ends the headers; a line cut off or too
+      // long, or a silent server, ends the download.
+      if (rt.quitting || !req.conn->at_end || !line.empty()) return Outcome::Failure;
       break;
     }
     if (line.empty()) break;
@@ -218,6 +218,7 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
   // Blocks go to the disk in larger writes.
   std::setvbuf(req.file, nullptr, _IOFBF, kFileBufferSize);
   uint64_t last_pump = console_now_ms(rt);
+  bool broken = false;
   for (;;) {
     const int size = static_cast<int>(std::min<int64_t>(remaining, kBlockSize));
     int got = 0;
@@ -237,7 +238,10 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
       } else {
         const long n = net_receive(rt, net, req.socket, bulk.data(), bulk.size());
         if (n <= 0) {
+          // Only the peer's own close ends a body of unannounced length
+          // well; a reset, an error or a silent server does not.
           ended = true;
+          broken = n < 0;
           break;
         }
         bulk_at = 0;
@@ -271,7 +275,7 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
   }
   const bool closed_ok = std::fclose(req.file) == 0;
   req.file = nullptr;
-  if (!closed_ok) return Outcome::Failure;
+  if (!closed_ok || broken) return Outcome::Failure;
   return !d.announced || remaining <= 1 ? Outcome::Success : Outcome::Failure;
 }
 

@@ -189,6 +189,7 @@ bool conn_read_byte(ConsoleRuntime& rt, NetState& net, Connection& conn, uint8_t
     const long n = net_receive(rt, net, conn.socket, conn.buffer.data(), conn.buffer.size());
     conn.filled = n > 0 ? static_cast<int>(n) : 0;
     if (n <= 0) {
+      conn.at_end = true;
       byte = 0;
       return false;
     }
@@ -279,8 +280,9 @@ int ssl_read(ConsoleRuntime& rt, NetState& net, void* buffer, int size) {
       case platform::kTlsWantWrite:
         if (!wait_for_channel(rt, net, code, kReceiveIdleLimitMs)) return -1;
         break;
-      case platform::kTlsSyscall:
       case platform::kTlsClosed:
+        return 0;  // the peer ended the connection, as a plain receive tells it
+      case platform::kTlsSyscall:
         return -1;
       default:
         console_write(rt, "Erro SSL: " + std::to_string(code) + "\r\n");

@@ -53,6 +53,7 @@ struct Connection {
   std::array<uint8_t, kConnBufferSize> buffer{};
   int position = kConnBufferSize;  // next unconsumed byte
   int filled = 0;                  // valid bytes (the last receive's result)
+  bool at_end = false;             // a receive found the end of the stream or an error
 };
 
 // How long a receive with nothing coming waits before the peer counts as

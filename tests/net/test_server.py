@@ -110,6 +110,14 @@ def handle_http(conn, port, tls):
             send_all(conn, body_bytes(1000, i * 1000))
     elif path == "/silent":
         time.sleep(120)
+    elif path == "/stall":
+        send_all(conn, b"HTTP/1.0 200 OK\r\n\r\n" + body_bytes(1000))
+        time.sleep(120)
+    elif path == "/headstall":
+        send_all(conn, b"HTTP/1.0 200 OK\r\n")
+        time.sleep(120)
+    elif path == "/headclose":
+        send_all(conn, b"HTTP/1.0 200 OK\r\nContent-Type: x")
     elif path == "/badstatus":
         send_all(conn, b"garbage without a status\r\n\r\n" + body_bytes(100))
     elif path == "/bighdr":

@@ -157,9 +157,16 @@ TEST_F(DownloadTest, BodiesCutShortFailAndKeepWhatCame) {
 }
 
 TEST_F(DownloadTest, NoAnswerNoServerAndBadAddressesFail) {
-  const uint64_t before = console_now_ms(*rt);
-  EXPECT_FALSE(download(url("/silent")));
-  EXPECT_GE(console_now_ms(*rt) - before, uint64_t(kHttpIdleSeconds) * 1000);
+  // Silent before the status line, within the headers, or within a body
+  // that has no length: each ends as a failure after the idle time.
+  for (const char* path : {"/silent", "/headstall", "/stall"}) {
+    const uint64_t before = console_now_ms(*rt);
+    EXPECT_FALSE(download(url(path))) << path;
+    EXPECT_GE(console_now_ms(*rt) - before, uint64_t(kHttpIdleSeconds) * 1000) << path;
+  }
+  std::remove(target.c_str());
+  EXPECT_FALSE(download(url("/headclose")));  // a header cut off by the close
+  EXPECT_FALSE(exists());
   EXPECT_FALSE(download("http://127.0.0.1:1/"));
   EXPECT_FALSE(download("127.0.0.1/file"));
   EXPECT_FALSE(download(url("/file:x")));  // a colon in the path is no port

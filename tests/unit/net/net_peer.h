@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,16 +80,20 @@ class Peer {
   int port_ = 0;
 };
 
-// Certificates made once per test program in a fresh folder.
+// Certificates made once per test program in a fresh folder, removed at
+// exit. The name lives on the heap so that it outlasts the exit handlers.
 inline const std::string& test_certificates() {
-  static const std::string folder = [] {
+  static const std::string* folder = [] {
     char pattern[] = "/tmp/cantoria_certs_XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    Peer maker({"certs", dir}, false);
-    maker.line();  // ends when the certificates are made
+    auto* dir = new std::string(mkdtemp(pattern));
+    {
+      Peer maker({"certs", *dir}, false);
+      maker.line();  // ends when the certificates are made
+    }
+    std::atexit([] { std::filesystem::remove_all(*folder); });
     return dir;
   }();
-  return folder;
+  return *folder;
 }
 
 // The bytes the test server sends as the body of /file.

@@ -241,8 +241,10 @@ TEST_F(ChannelTest, ReadsRepeatEndAndReportErrorsByTheirCodes) {
   peer_sends("x");
   tls->steps = {{-1, 2}, {-1, 2}, {7, 0}};
   EXPECT_EQ(ssl_read(*rt, net, buffer, sizeof buffer), 7);
-  // The peer ended the connection: no message.
+  // The peer ended the connection: the end of the stream, no message.
   tls->steps = {{0, 6}};
+  EXPECT_EQ(ssl_read(*rt, net, buffer, sizeof buffer), 0);
+  tls->steps = {{-1, 5}};
   EXPECT_EQ(ssl_read(*rt, net, buffer, sizeof buffer), -1);
   EXPECT_EQ(console_screen_text(*rt).find("Erro SSL"), std::string::npos);
   // Any other code is written on the console.
