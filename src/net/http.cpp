@@ -182,7 +182,8 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
     std::string value;
     switch (classify_header(line, value)) {
       case HeaderKind::Location:
-        if (!resolve_location(address, value, next)) return Outcome::Failure;
+        if (!resolve_location(address, value, next) || next.find_first_of("\r\n") != std::string::npos)
+          return Outcome::Failure;
         return Outcome::Redirect;
       case HeaderKind::ContentLength:
         if (!parse_content_length(value, length)) return Outcome::Failure;
@@ -407,6 +408,10 @@ bool resolve_location(std::string_view current, std::string_view location, std::
 bool http_download(SpeechRuntime& rt, NetState& net, std::string_view address, std::string_view file,
                    bool beep, std::string_view user_agent, std::string_view cookie) {
   if (address.empty() || file.empty()) return false;
+  // A line break inside a value would end its request line early and let
+  // the rest of the text (from a web page, say) add lines of its own.
+  for (const std::string_view value : {address, user_agent, cookie})
+    if (value.find_first_of("\r\n") != std::string_view::npos) return false;
   Download d;
   d.file_name = std::string(file);
   std::string current(address);

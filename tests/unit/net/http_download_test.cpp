@@ -171,6 +171,10 @@ TEST_F(DownloadTest, NoAnswerNoServerAndBadAddressesFail) {
   EXPECT_FALSE(download("127.0.0.1/file"));
   EXPECT_FALSE(download(url("/file:x")));  // a colon in the path is no port
   EXPECT_FALSE(download(""));
+  // Line breaks would add request lines of their own.
+  EXPECT_FALSE(download(url("/request HTTP/1.0\r\nX-Mais: 1\r\n\r\nGET /file")));
+  EXPECT_FALSE(http_download(*rt, net, url("/request"), target, false, "ua\r\nX-Mais: 1", ""));
+  EXPECT_FALSE(http_download(*rt, net, url("/request"), target, false, "ua", "c\nX-Mais: 1"));
   EXPECT_FALSE(http_download(*rt, net, url("/file"), "", false, "", ""));
   EXPECT_FALSE(exists());
 }
