@@ -121,7 +121,7 @@ bool file_slot_close(InterpreterRuntime& rt, int slot) {
   bool ok = true;
   if (s->file) ok = std::fclose(s->file) == 0;
   if (s->connection) {
-    s->conn.reset();
+    net::conn_free(s->conn);
     net::net_close(rt.net, s->socket);
   }
   *s = FileSlot{};

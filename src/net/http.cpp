@@ -116,7 +116,7 @@ struct Request {
   Request(NetState& n) : net(n) {}
   ~Request() {
     if (file) std::fclose(file);
-    conn.reset();
+    conn_free(conn);
     if (socket >= 0) net_close(net, socket);
     if (started) net_stop(net);
   }

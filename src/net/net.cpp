@@ -177,6 +177,10 @@ std::unique_ptr<Connection> conn_create(Socket socket) {
   return std::make_unique<Connection>(socket);
 }
 
+void conn_free(std::unique_ptr<Connection>& conn) {
+  conn.reset();
+}
+
 bool conn_has_data(ConsoleRuntime& rt, NetState& net, Connection* conn) {
   if (!conn) return false;
   if (conn->position < conn->filled) return true;

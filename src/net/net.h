@@ -87,6 +87,8 @@ bool net_write_line(ConsoleRuntime& rt, NetState& net, Socket socket, std::strin
 int net_wait(ConsoleRuntime& rt, Socket socket, platform::SocketWait what, int timeout_ms);
 
 std::unique_ptr<Connection> conn_create(Socket socket);
+// Frees the record (the socket is closed separately).
+void conn_free(std::unique_ptr<Connection>& conn);
 bool conn_has_data(ConsoleRuntime& rt, NetState& net, Connection* conn);
 bool conn_read_byte(ConsoleRuntime& rt, NetState& net, Connection& conn, uint8_t& byte);
 // One line without its end (LF, or CR LF). timeout_s bounds the idle time
