@@ -224,6 +224,13 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
     const int size = static_cast<int>(std::min<int64_t>(remaining, kBlockSize));
     int got = 0;
     bool ended = false;
+    const uint8_t* data = block;
+    if (req.conn->position >= req.conn->filled && bulk_filled - bulk_at >= size) {
+      // A whole block is there: it goes to the file from where it lies.
+      data = bulk.data() + bulk_at;
+      bulk_at += size;
+      got = size;
+    }
     while (got < size) {
       Connection& c = *req.conn;
       if (c.position < c.filled) {  // what came with the headers first
@@ -249,7 +256,7 @@ Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, D
         bulk_filled = static_cast<int>(n);
       }
     }
-    if (got == 0 || std::fwrite(block, 1, static_cast<size_t>(got), req.file) != static_cast<size_t>(got))
+    if (got == 0 || std::fwrite(data, 1, static_cast<size_t>(got), req.file) != static_cast<size_t>(got))
       break;
     d.written += got;
     if (d.announced) remaining -= got;
