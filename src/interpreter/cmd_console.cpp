@@ -20,6 +20,8 @@ namespace {
 constexpr std::string_view kFileError = "Erro no processamento de arquivo";
 constexpr int kEditMaxLength = 1024;
 constexpr uint8_t kEscape = 27;
+// LE on a connection gives up after this long without a whole line.
+constexpr int kConnectionLineSeconds = 30;
 
 // First n characters, upper-cased, equal the keyword.
 bool starts_with_keyword(std::string_view text, std::string_view keyword) {
@@ -133,9 +135,13 @@ bool cmd_le(InterpreterRuntime& rt, std::string_view args) {
   if (!read_variable(rt, rest, target)) return false;
 
   if (form == LineForm::File) {
-    if (file_slot_is_connection(rt, slot))
-      return fail_with(rt, "Leitura de conexões ainda não disponível neste sistema"_cp);
     std::string line;
+    if (net::Connection* conn = file_slot_connection(rt, slot)) {
+      const bool got = net::conn_read_line(rt, rt.net, *conn, line, kConnectionLineSeconds);
+      rt.interp.check_status = got ? 0 : 1;
+      variable(rt, target) = line;
+      return true;
+    }
     if (!file_slot_read_line(rt, slot, line)) return fail_with(rt, kFileError);
     variable(rt, target) = line;
     return true;
@@ -290,18 +296,6 @@ bool cmd_espera(InterpreterRuntime& rt, std::string_view args) {
   }
   // Waiting for another program's window needs the desktop service.
   return fail_with(rt, "Espera por título de janela ainda não disponível neste sistema"_cp);
-}
-
-bool cmd_observa(InterpreterRuntime& rt, std::string_view args) {
-  std::string_view rest = trim(args);
-  if (starts_with_keyword(rest, "TECLADO ")) {
-    rest = trim(rest.substr(8));
-    VarSlot target = 0;
-    if (!read_variable(rt, rest, target) || !trim(rest).empty()) return false;
-    variable(rt, target).assign(1, console_key_waiting(rt) ? '1' : '0');
-    return true;
-  }
-  return fail_with(rt, "OBSERVA de rede ainda não disponível neste sistema"_cp);
 }
 
 }  // namespace cantoria

@@ -5,8 +5,8 @@
 #include "console/console.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
-#include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
+#include "interpreter/scanner.h"
 #include "speech/front_end.h"
 
 namespace cantoria {
@@ -44,6 +44,13 @@ bool cmd_escreve(InterpreterRuntime& rt, std::string_view args) {
   std::string text;
   const bool all_read = read_value_list(rt, args, text);
 
+  if (slot >= 0 && file_slot_is_connection(rt, slot)) {
+    net::Connection* conn = file_slot_connection(rt, slot);
+    const bool sent = line_break ? net::net_write_line(rt, rt.net, conn->socket, text)
+                                 : net::net_write_raw(rt, rt.net, conn->socket, text);
+    rt.interp.check_status = sent ? 0 : 1;
+    return all_read;
+  }
   if (slot >= 0) {
     // check_status records the outcome of the write.
     if (!file_slot_write_line(rt, slot, text, line_break)) {

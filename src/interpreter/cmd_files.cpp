@@ -6,10 +6,9 @@
 #include "config/script_files.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
-#include "interpreter/scanner.h"
-#include "config/script_files.h"
-#include "platform/file_paths.h"
 #include "interpreter/interpreter_runtime.h"
+#include "interpreter/scanner.h"
+#include "platform/file_paths.h"
 #include "platform/filesystem.h"
 #include "speech/front_end.h"
 #include "text/literal.h"
@@ -30,7 +29,8 @@ std::string rename_target(InterpreterRuntime& rt, const std::string& old_native,
   return native_cut == std::string::npos ? last : target.substr(0, native_cut + 1) + last;
 }
 
-bool copy_file(InterpreterRuntime& rt, const std::string& source, const std::string& destination, bool tolerant) {
+bool copy_file(InterpreterRuntime& rt, const std::string& source, const std::string& destination,
+               bool tolerant) {
   const std::string from = to_native_path(rt.config, source);
   const std::string to = to_native_path(rt.config, destination);
   switch (platform::copy_file(from, to)) {
@@ -87,7 +87,13 @@ bool cmd_abre(InterpreterRuntime& rt, std::string_view args) {
 bool cmd_fecha(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   int slot;
-  if (!read_file_number(rest, slot) || !file_slot_close(rt, slot)) {
+  if (!read_file_number(rest, slot)) {
+    write_line_and_speak(rt, "Erro no fechamento do arquivo");
+    return false;
+  }
+  // The end of a connection also ends the SSL mode of CONECTA.
+  if (file_slot_is_connection(rt, slot)) rt.net.ssl_mode = false;
+  if (!file_slot_close(rt, slot)) {
     write_line_and_speak(rt, "Erro no fechamento do arquivo");
     return false;
   }

@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
+#include "interpreter/scanner.h"
 #include "speech/front_end.h"
 #include "text/literal.h"
 
@@ -26,10 +26,10 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"FUNDO", cmd_fundo},
     {"ABRE", cmd_abre},
     {"FECHA", cmd_fecha},
-    {"INTERNET", nullptr, kNotBuiltYet},
-    {"CONECTA", nullptr, kNotBuiltYet},
-    {"ATIVASSL", nullptr, kNotBuiltYet},
-    {"SERVE", nullptr, kNotBuiltYet},
+    {"INTERNET", cmd_internet},
+    {"CONECTA", cmd_conecta},
+    {"ATIVASSL", cmd_ativassl},
+    {"SERVE", cmd_serve},
     {"OBSERVA", cmd_observa},
     {"ESCREVE", cmd_escreve},
     {"BIPA", cmd_bipa},
@@ -78,16 +78,16 @@ constexpr std::array<CommandEntry, 78> kCommandTable{{
     {"CHAMA", cmd_chama},
     {"RETORNA", cmd_retorna},
     {"RANDOMIZA", cmd_randomiza},
-    {"IP", nullptr, kNotBuiltYet},
+    {"IP", cmd_ip},
     {"MSAA", nullptr, kNotBuiltYet},
     {"MENU", cmd_menu},
     {"IMAGEM", nullptr, kNotBuiltYet},
     {"SENSOR", nullptr, kNotBuiltYet},
     {"ANSIPARAUTF8", cmd_ansiparautf8},
     {"UTF8PARAANSI", cmd_utf8paraansi},
-    {"HTTP", nullptr, kNotBuiltYet},
+    {"HTTP", cmd_http},
     {"HANDLE", nullptr, kNotBuiltYet},
-    {"TRAZDAREDE", nullptr, kNotBuiltYet},
+    {"TRAZDAREDE", cmd_trazdarede},
     {"MENSAGEM", nullptr, kNotBuiltYet},
     {"CODBASE64", cmd_codbase64},
     {"REMOVEQUOTED", cmd_removequoted},
@@ -135,7 +135,8 @@ constexpr bool same_command(std::string_view a, std::string_view b) {
   const CommandEntry* y = find_row(b);
   return x && y && x->handler == y->handler && x->flags == y->flags;
 }
-static_assert(same_command("TÍTULO"_cp, "TITULO") && same_command("LÊ"_cp, "LE") && same_command("SENÃO"_cp, "SENAO"));
+static_assert(same_command("TÍTULO"_cp, "TITULO") && same_command("LÊ"_cp, "LE") &&
+              same_command("SENÃO"_cp, "SENAO"));
 
 // Every line runs through the lookup, so the table is also kept as a hash map.
 const std::unordered_map<std::string_view, const CommandEntry*>& command_map() {

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "config/script_files.h"
-#include "platform/file_paths.h"
 #include "interpreter/interpreter_runtime.h"
+#include "platform/file_paths.h"
 
 namespace cantoria {
 namespace {
@@ -98,7 +98,7 @@ bool file_slot_open_file(InterpreterRuntime& rt, int slot, std::string_view name
   FileSlot* s = file_slot(rt, slot);
   if (!s) return false;
   // Reusing a slot must not leak what it held.
-  if (s->open && !s->connection) file_slot_close(rt, slot);
+  if (s->open) file_slot_close(rt, slot);
   std::FILE* f = nullptr;
   if (append) {
     f = open_script_file(rt.config, name, "ab");
@@ -120,8 +120,29 @@ bool file_slot_close(InterpreterRuntime& rt, int slot) {
   if (!s) return false;
   bool ok = true;
   if (s->file) ok = std::fclose(s->file) == 0;
+  if (s->connection) {
+    net::conn_free(s->conn);
+    net::net_close(rt.net, s->socket);
+  }
   *s = FileSlot{};
   return ok;
+}
+
+void file_slot_set_connection(InterpreterRuntime& rt, int slot, net::Socket socket) {
+  FileSlot* s = file_slot(rt, slot);
+  if (!s) return;
+  if (s->open) file_slot_close(rt, slot);
+  *s = FileSlot{};
+  s->open = true;
+  s->connection = true;
+  s->socket = socket;
+  s->conn = net::conn_create(socket);
+}
+
+net::Connection* file_slot_connection(InterpreterRuntime& rt, int slot) {
+  FileSlot* s = file_slot(rt, slot);
+  if (!s || !s->open || !s->connection) return nullptr;
+  return s->conn.get();
 }
 
 void close_all_file_slots(InterpreterRuntime& rt) {

@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "net/net.h"
 
 namespace cantoria {
 
@@ -22,6 +25,9 @@ struct FileSlot {
   std::string name;  // as the script gave it (Windows-1252)
   bool append = false;
   bool at_end = false;  // end of file (or Control+Z) seen by a read
+  // A connection's socket and receive buffer.
+  net::Socket socket = platform::kNoSocket;
+  std::unique_ptr<net::Connection> conn;
 };
 
 // BUSCA: one search at a time. The matching entries are collected when the
@@ -56,10 +62,15 @@ bool file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line);
 // Opens a text file on a slot, closing whatever the slot held first. append:
 // open at the end, creating the file when missing; else read from the start.
 bool file_slot_open_file(InterpreterRuntime& rt, int slot, std::string_view name, bool append);
-// Closes the slot's file (a connection is closed by its owner). False when
-// closing reported an error; the slot is closed either way.
+// Closes the slot's file or connection. False when closing reported an
+// error; the slot is closed either way.
 bool file_slot_close(InterpreterRuntime& rt, int slot);
-// Closes every slot and ends the search (process end).
+// Puts a connection on a slot, closing whatever the slot held first.
+void file_slot_set_connection(InterpreterRuntime& rt, int slot, net::Socket socket);
+// The connection of an open connection slot, or null.
+net::Connection* file_slot_connection(InterpreterRuntime& rt, int slot);
+// Closes every file slot and ends the search (process end); connections
+// stay until the runtime goes.
 void close_all_file_slots(InterpreterRuntime& rt);
 
 }  // namespace cantoria

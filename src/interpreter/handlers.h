@@ -42,7 +42,6 @@ bool cmd_soletra(InterpreterRuntime& rt, std::string_view args);
 bool cmd_falahora(InterpreterRuntime& rt, std::string_view args);
 bool cmd_titulo(InterpreterRuntime& rt, std::string_view args);
 bool cmd_espera(InterpreterRuntime& rt, std::string_view args);
-bool cmd_observa(InterpreterRuntime& rt, std::string_view args);
 
 // The desktop around the console (cmd_desktop.cpp)
 bool cmd_transfere(InterpreterRuntime& rt, std::string_view args);
@@ -75,6 +74,16 @@ bool cmd_renomeia(InterpreterRuntime& rt, std::string_view args);
 bool cmd_replica(InterpreterRuntime& rt, std::string_view args);
 bool cmd_dir(InterpreterRuntime& rt, std::string_view args);
 bool cmd_busca(InterpreterRuntime& rt, std::string_view args);
+
+// Connections and web downloads (cmd_network.cpp)
+bool cmd_internet(InterpreterRuntime& rt, std::string_view args);
+bool cmd_conecta(InterpreterRuntime& rt, std::string_view args);
+bool cmd_ativassl(InterpreterRuntime& rt, std::string_view args);
+bool cmd_serve(InterpreterRuntime& rt, std::string_view args);
+bool cmd_observa(InterpreterRuntime& rt, std::string_view args);
+bool cmd_ip(InterpreterRuntime& rt, std::string_view args);
+bool cmd_http(InterpreterRuntime& rt, std::string_view args);
+bool cmd_trazdarede(InterpreterRuntime& rt, std::string_view args);
 
 // Lists (cmd_lists.cpp) and menus (cmd_menu.cpp)
 bool cmd_lista(InterpreterRuntime& rt, std::string_view args);

@@ -9,6 +9,7 @@
 #include "interpreter/file_slots.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/lists.h"
+#include "net/net.h"
 
 namespace cantoria {
 
@@ -21,6 +22,7 @@ struct InterpreterRuntime : FormsRuntime {
   InterpreterState interp;
   FileSlots files;
   Lists lists;
+  net::NetState net;
 };
 
 }  // namespace cantoria

@@ -88,7 +88,7 @@ TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
     const char* said;
   } cases[] = {
       {"midi \"a.mid\"", "Comando ainda não disponível: MIDI"_cp},
-      {"Http get x", "Comando ainda não disponível: HTTP"_cp},
+      {"Mci \"open x\"", "Comando ainda não disponível: MCI"_cp},
       {"CMD seja x 1", "Comando ainda não disponível: CMD"_cp},
       {"existeprog", "Comando ainda não disponível: EXISTEPROG"_cp},
   };

@@ -1,0 +1,175 @@
+// The connection commands and the web commands as scripts use them, with
+// loopback peers started by the tests.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "../net/net_peer.h"
+#include "interpreter_fixture.h"
+#include "text/literal.h"
+
+namespace cantoria::testing {
+namespace {
+
+std::string quoted(int number) {
+  return "\"" + std::to_string(number) + "\"";
+}
+
+// A port nobody listens on right now.
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t size = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+class NetworkTest : public InterpreterTest {
+ protected:
+  void trust_test_ca() { start({}, "[CANTORIA]\nCERTIFICADOEXTRA=" + test_certificates() + "/ca.pem\n"); }
+  std::unique_ptr<Peer> tls_echo() {
+    const std::string& certs = test_certificates();
+    return std::make_unique<Peer>(
+        std::vector<std::string>{"echo", "--tls", certs + "/good.pem", certs + "/good.key"});
+  }
+};
+
+TEST_F(NetworkTest, AClientExchangesLinesThroughItsSlot) {
+  Peer echo({"echo"});
+  ASSERT_TRUE(run({"INTERNET INICIA", "CONECTA #1 \"127.0.0.1\" " + quoted(echo.port()), "ESCREVE #1 \"ola\"",
+                   "LE #1 A", "CHECA B", "IP REMOTO #1 C", "IP LOCAL #1 D", "OBSERVA #1 E"}));
+  EXPECT_EQ(var('A'), "eco: ola");
+  EXPECT_EQ(var('B'), "0");
+  EXPECT_EQ(var('C'), "127.0.0.1");
+  EXPECT_EQ(var('D'), "127.0.0.1");
+  EXPECT_EQ(var('E'), "0");
+  // Without the line end the text waits for the rest of the line.
+  ASSERT_TRUE(run({"ESCREVE #1 \"ec\" &", "ESCREVE #1 \"o\"", "LE #1 A"}));
+  EXPECT_EQ(var('A'), "eco: eco");
+  // The peer sends "abc" and leaves: LE keeps it and reports the end.
+  ASSERT_TRUE(run({"ESCREVE #1 \"parcial\"", "LE #1 A", "CHECA B", "OBSERVA #1 E"}));
+  EXPECT_EQ(var('A'), "abc");
+  EXPECT_EQ(var('B'), "1");
+  EXPECT_EQ(var('E'), "1");  // the end of the stream counts as data
+  ASSERT_TRUE(run({"FECHA #1", "OBSERVA #1 E"}));
+  EXPECT_EQ(var('E'), "0");
+  // A closed slot is no connection any more.
+  EXPECT_FALSE(run({"LE #1 A"}));
+  EXPECT_FALSE(run({"IP REMOTO #1 C"}));
+}
+
+TEST_F(NetworkTest, LeGivesUpAfterThirtySecondsOfSilence) {
+  Peer echo({"echo"});
+  const uint64_t before = console_now_ms(rt);
+  ASSERT_TRUE(run({"CONECTA #1 \"127.0.0.1\" " + quoted(echo.port()), "LE #1 A", "CHECA B"}));
+  EXPECT_EQ(var('B'), "1");
+  EXPECT_GE(console_now_ms(rt) - before, 30000u);
+}
+
+TEST_F(NetworkTest, TolerantConnectionsLeaveTheirStatus) {
+  struct Case {
+    std::string line;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"CONECTA #1 \"127.0.0.1\" \"1\" &", "1"},     {"CONECTA #1 \"nao-existe.invalid\" \"80\" &", "1"},
+      {"CONECTA #1 \"127.0.0.1\" \"x80\" &", "2"},   {"CONECTA #1 \"127.0.0.1\" &", "1"},
+      {"CONECTA #1 \"127.0.0.1\" \"70000\" &", "1"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(run({c.line, "CHECA Z"})) << c.line;
+    EXPECT_EQ(var('Z'), c.status) << c.line;
+  }
+  // Without '&' the script stops with the message.
+  EXPECT_FALSE(run({"CONECTA #1 \"127.0.0.1\" \"1\""}));
+  EXPECT_FALSE(run({"CONECTA #1 \"127.0.0.1\" \"x1\""}));
+  EXPECT_EQ(said(), (std::vector<std::string>{"Erro de conexao", "Erro na porta TCP/IP"}));
+}
+
+TEST_F(NetworkTest, AReusedSlotIsClosedFirst) {
+  Peer echo({"echo"});
+  const std::string file = "/tmp/cantoria_net_slot_" + std::to_string(::getpid()) + ".txt";
+  write_whole(file, "linha\r\n");
+  const std::string connect = "CONECTA #1 \"127.0.0.1\" " + quoted(echo.port());
+  ASSERT_TRUE(run({"ABRE #1 \"" + file + "\"", connect, connect, "ESCREVE #1 \"de novo\"", "LE #1 A"}));
+  EXPECT_EQ(var('A'), "eco: de novo");
+  ASSERT_TRUE(run({"ABRE #1 \"" + file + "\"", "LE #1 A", "OBSERVA #1 B", "FECHA #1"}));
+  EXPECT_EQ(var('A'), "linha");
+  EXPECT_EQ(var('B'), "0");  // a file slot has no connection data
+  std::remove(file.c_str());
+}
+
+TEST_F(NetworkTest, ServeTakesOneClient) {
+  const int port = free_port();
+  Peer client({"client", std::to_string(port), "oi"}, false);
+  ASSERT_TRUE(
+      run({"SERVE #3 " + quoted(port), "LE #3 A", "IP REMOTO #3 B", "ESCREVE #3 \"resposta\"", "FECHA #3"}));
+  EXPECT_EQ(var('A'), "oi");
+  EXPECT_EQ(var('B'), "127.0.0.1");
+  EXPECT_EQ(client.line(), "resposta");
+  EXPECT_FALSE(run({"SERVE #3 \"porta\""}));
+  EXPECT_FALSE(run({"SERVE #3"}));
+  EXPECT_EQ(said(), (std::vector<std::string>{"Erro na porta TCP/IP", "Erro de conexao"}));
+}
+
+TEST_F(NetworkTest, SslModeLastsUntilAConnectionIsClosed) {
+  trust_test_ca();
+  auto secure = tls_echo();
+  Peer plain({"echo"});
+  ASSERT_TRUE(run({"CONECTA SSL #1 \"localhost\" " + quoted(secure->port()), "ESCREVE #1 \"s\"", "LE #1 A"}));
+  EXPECT_EQ(var('A'), "eco: s");
+  // Still SSL: a plain server cannot answer the handshake.
+  ASSERT_TRUE(run({"CONECTA #2 \"127.0.0.1\" " + quoted(plain.port()) + " &", "CHECA Z"}));
+  EXPECT_EQ(var('Z'), "1");
+  ASSERT_TRUE(run({"FECHA #1", "CONECTA #2 \"127.0.0.1\" " + quoted(plain.port()) + " &", "CHECA Z"}));
+  EXPECT_EQ(var('Z'), "0");
+  ASSERT_TRUE(run({"ESCREVE #2 \"p\"", "LE #2 A", "FECHA #2"}));
+  EXPECT_EQ(var('A'), "eco: p");
+}
+
+TEST_F(NetworkTest, AtivasslMovesTheSlotToTheNewConnection) {
+  trust_test_ca();
+  auto secure = tls_echo();
+  // A plain connection to the SSL port, then the same address over SSL.
+  ASSERT_TRUE(run({"CONECTA #1 \"localhost\" " + quoted(secure->port()), "ATIVASSL #1", "CHECA B",
+                   "ESCREVE #1 \"cifrado\"", "LE #1 A", "FECHA #1"}));
+  EXPECT_EQ(var('B'), "0");
+  EXPECT_EQ(var('A'), "eco: cifrado");
+  EXPECT_FALSE(rt.net.ssl_active);
+}
+
+TEST_F(NetworkTest, WebCommands) {
+  Peer web({"http"});
+  const std::string target = "/tmp/cantoria_net_web_" + std::to_string(::getpid()) + ".bin";
+  const std::string address = "\"http://127.0.0.1:" + std::to_string(web.port());
+  ASSERT_TRUE(run({"TRAZDAREDE " + address + "/file?n=5000\" \"" + target + "\" \"0\" \"ua\" \"\" R"}));
+  EXPECT_EQ(var('R'), "0");
+  EXPECT_EQ(read_whole(target), body_bytes(5000));
+  ASSERT_TRUE(run({"TRAZDAREDE " + address + "/404\" \"" + target + "\" \"1\" \"ua\" \"\" R"}));
+  EXPECT_EQ(var('R'), "1");
+  // The beep value is "0" or "1", and every value and the variable must be there.
+  EXPECT_FALSE(run({"TRAZDAREDE " + address + "/file\" \"" + target + "\" \"2\" \"ua\" \"\" R"}));
+  EXPECT_FALSE(run({"TRAZDAREDE " + address + "/file\" \"" + target + "\" \"0\" \"ua\" \"\""}));
+  std::remove(target.c_str());
+
+  ASSERT_TRUE(run({std::string("SEJA A \"a b/ç\""_cp), "HTTP A"}));
+  EXPECT_EQ(var('A'), "a%20b%2F%E7");
+  EXPECT_FALSE(run({"HTTP \"texto\""}));
+}
+
+TEST_F(NetworkTest, InternetAndObservaForms) {
+  EXPECT_TRUE(run({"INTERNET inicia", "INTERNET TERMINA"}));
+  EXPECT_FALSE(run({"INTERNET LIGA"}));
+  ASSERT_TRUE(run({"OBSERVA TECLADO A", "OBSERVA #5 B"}));
+  EXPECT_EQ(var('A'), "0");
+  EXPECT_EQ(var('B'), "0");
+  EXPECT_FALSE(run({"OBSERVA A"}));
+  EXPECT_FALSE(run({"OBSERVA #5 B C"}));
+}
+
+}  // namespace
+}  // namespace cantoria::testing
