@@ -91,6 +91,8 @@ bool cmd_fecha(InterpreterRuntime& rt, std::string_view args) {
     write_line_and_speak(rt, "Erro no fechamento do arquivo");
     return false;
   }
+  // Text after the number fails the command, and nothing is closed.
+  if (!trim(rest).empty()) return false;
   // The end of a connection also ends the SSL mode of CONECTA.
   if (file_slot_is_connection(rt, slot)) rt.net.ssl_mode = false;
   if (!file_slot_close(rt, slot)) {
