@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/automation_state.h"
 #include "forms/forms_runtime.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/interpreter_state.h"
@@ -21,6 +22,7 @@ struct InterpreterRuntime : FormsRuntime {
   InterpreterState interp;
   FileSlots files;
   Lists lists;
+  AutomationState automation;
 };
 
 }  // namespace cantoria

@@ -82,6 +82,14 @@ class ChildProcess {
   ExitStatus reap();
   // Closes whatever is still open; the child must have been collected.
   void release();
+  // Collects the child when it has ended, without waiting; true when there
+  // is nothing left to collect.
+  bool try_reap(ExitStatus* status = nullptr);
+  // Closes our ends and forgets a child that should outlive this object
+  // (the system collects it once we are gone).
+  void detach();
+  // The system's number for the child; 0 when none runs.
+  long id() const;
 
   struct Handle;
 
@@ -100,5 +108,8 @@ void ignore_broken_pipe_signal();
 // Names of the programs running now, without folders ("mbrola"); the same
 // name appears once per process.
 std::vector<std::string> running_program_names();
+// The same, appended to `names` (cleared first), so a caller that asks often
+// keeps one buffer.
+void list_running_program_names(std::vector<std::string>& names);
 
 }  // namespace cantoria::platform

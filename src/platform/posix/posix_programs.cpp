@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/programs.h"
@@ -168,6 +169,32 @@ void ChildProcess::release() {
   if (handle_->pid <= 0) handle_.reset();
 }
 
+bool ChildProcess::try_reap(ExitStatus* status) {
+  if (!running()) return true;
+  int raw = 0;
+  pid_t r;
+  do r = ::waitpid(handle_->pid, &raw, WNOHANG);
+  while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  handle_->pid = -1;
+  if (status) {
+    *status = ExitStatus{};
+    if (r > 0 && WIFEXITED(raw)) *status = {ExitStatus::exited, WEXITSTATUS(raw)};
+    if (r > 0 && WIFSIGNALED(raw)) *status = {ExitStatus::signalled, WTERMSIG(raw)};
+  }
+  return true;
+}
+
+void ChildProcess::detach() {
+  if (!handle_) return;
+  handle_->pid = -1;
+  release();
+}
+
+long ChildProcess::id() const {
+  return running() ? static_cast<long>(handle_->pid) : 0;
+}
+
 bool spawn_process(const SpawnRequest& request, ChildProcess& child) {
   child = ChildProcess{};
   if (request.argv.empty() || request.argv.front().empty()) return false;
@@ -241,20 +268,38 @@ std::string last_part(const std::string& path) {
 }  // namespace
 
 // The first argument each process was started with; kernel threads have
-// none and are not programs.
-std::vector<std::string> running_program_names() {
-  std::vector<std::string> names;
+// none and are not programs. Polled every half second by scripts waiting
+// for a download, so it reads with plain system calls and no allocation per
+// process beyond the name.
+void list_running_program_names(std::vector<std::string>& names) {
+  names.clear();
   DIR* d = ::opendir("/proc");
-  if (!d) return names;
+  if (!d) return;
+  char path[64] = "/proc/";
+  char buffer[4096];
   while (const dirent* e = ::readdir(d)) {
-    const std::string pid = e->d_name;
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
-    std::string first;
-    if (!in || !std::getline(in, first, '\0') || first.empty()) continue;
-    names.push_back(last_part(first));
+    const char* pid = e->d_name;
+    if (*pid < '1' || *pid > '9') continue;
+    bool digits = true;
+    for (const char* c = pid; *c; ++c) digits = digits && *c >= '0' && *c <= '9';
+    if (!digits || std::strlen(pid) > 20) continue;
+    std::snprintf(path + 6, sizeof path - 6, "%s/cmdline", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t n;
+    do n = ::read(fd, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0) continue;
+    const std::string first(buffer, ::strnlen(buffer, static_cast<size_t>(n)));
+    if (!first.empty()) names.push_back(last_part(first));
   }
   ::closedir(d);
+}
+
+std::vector<std::string> running_program_names() {
+  std::vector<std::string> names;
+  list_running_program_names(names);
   return names;
 }
 
