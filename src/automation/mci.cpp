@@ -88,7 +88,7 @@ int free_device_id(const AutomationState& st) {
 // must exist, or there is nothing to wait for).
 bool media_address(ConsoleRuntime& rt, std::string_view element, std::string& address) {
   if (is_web_address(element)) {
-    address = text::cp1252_to_utf8(text::trim(element));
+    address = cp1252_to_utf8(text::trim(element));
     return true;
   }
   address = to_native_path(rt.config, element);

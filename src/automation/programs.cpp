@@ -37,7 +37,7 @@ std::string program_path(FormsRuntime& rt, std::string_view program) {
     if (!platform::path_exists(native) && ends_with_exe(native)) native.resize(native.size() - 4);
     return native;
   }
-  std::string name = text::cp1252_to_utf8(program);
+  std::string name = cp1252_to_utf8(program);
   if (ends_with_exe(name) && name.find('/') == std::string::npos) name.resize(name.size() - 4);
   return name;
 }
@@ -84,9 +84,9 @@ std::string read_stream(platform::ChildProcess& child, platform::StdStream strea
     break;
   }
   const std::string_view whole(raw.data(), cut);
-  if (!text::is_valid_utf8(whole)) return raw;
+  if (!is_valid_utf8(whole)) return raw;
   if (child.is_open(stream)) pending = raw.substr(cut);
-  std::string text = text::utf8_to_cp1252(whole);
+  std::string text = utf8_to_cp1252(whole);
   if (!child.is_open(stream)) text += raw.substr(cut);
   return text;
 }
@@ -115,7 +115,7 @@ std::vector<std::string> native_arguments(FormsRuntime& rt, const std::vector<st
     else if (a.find('\\') != std::string::npos && !is_web_address(a))
       argv.push_back(to_native_path(rt.config, a));
     else
-      argv.push_back(text::cp1252_to_utf8(a));
+      argv.push_back(cp1252_to_utf8(a));
   }
   return argv;
 }
@@ -133,7 +133,7 @@ bool launch_program(FormsRuntime& rt, AutomationState& st, std::string_view prog
   collect_ended_programs(st);
   const std::string_view target = text::trim(program);
   if (target.empty()) return false;
-  if (is_web_address(target)) return open_with_desktop(st, text::cp1252_to_utf8(target));
+  if (is_web_address(target)) return open_with_desktop(st, cp1252_to_utf8(target));
   std::vector<std::string> windows_args{std::string(target)};
   for (std::string& a : split_windows_arguments(parameters)) windows_args.push_back(std::move(a));
   std::vector<std::string> argv = native_arguments(rt, windows_args);
@@ -206,7 +206,7 @@ void wait_for_program_return(FormsRuntime& rt, AutomationState& st) {
 
 bool program_running(AutomationState& st, std::string_view name) {
   collect_ended_programs(st);
-  const std::string wanted = upper_ascii(text::cp1252_to_utf8(text::trim(name)));
+  const std::string wanted = upper_ascii(cp1252_to_utf8(text::trim(name)));
   if (wanted.empty()) return false;
   const std::string without_exe = ends_with_exe(wanted) ? wanted.substr(0, wanted.size() - 4) : wanted;
   platform::list_running_program_names(st.program_names);

@@ -30,7 +30,8 @@ bool cmd_existeprog(InterpreterRuntime& rt, std::string_view args) {
   std::string name;
   VarSlot target = 0;
   if (!read_value(rt, rest, name) || !read_variable(rt, rest, target)) return false;
-  variable(rt, target) = program_running(rt.automation, trim(name)) ? "1" : "0";
+  const bool running = program_running(rt.automation, trim(name));
+  variable(rt, target).assign(1, running ? '1' : '0');
   return true;
 }
 

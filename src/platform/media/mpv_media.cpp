@@ -117,8 +117,14 @@ class MpvPlayer final : public MediaPlayer {
         case MPV_EVENT_END_FILE:
           if (state_ == MediaOpenState::loading) state_ = MediaOpenState::failed;
           break;
+        case MPV_EVENT_SEEK:
+          seek_started_ = true;
+          break;
         case MPV_EVENT_PLAYBACK_RESTART:
-          pending_seek_ = -1;
+          // Only the restart after our seek ends it; an earlier one may
+          // still be queued when we ask.
+          if (seek_started_) pending_seek_ = -1;
+          seek_started_ = false;
           break;
         case MPV_EVENT_SHUTDOWN:
           state_ = MediaOpenState::failed;
@@ -133,8 +139,12 @@ class MpvPlayer final : public MediaPlayer {
     if (ms < 0) ms = 0;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", ms / 1000.0);
-    const char* cmd[] = {"seek", seconds, "absolute", nullptr};
-    if (mpv_command(h_, cmd) >= 0) pending_seek_ = ms;
+    drain();
+    const char* cmd[] = {"seek", seconds, "absolute+exact", nullptr};
+    if (mpv_command(h_, cmd) >= 0) {
+      pending_seek_ = ms;
+      seek_started_ = false;
+    }
   }
 
   void set_flag(const char* name, bool on) {
@@ -157,7 +167,8 @@ class MpvPlayer final : public MediaPlayer {
   MediaOptions options_;
   MediaOpenState state_ = MediaOpenState::failed;
   bool stopped_ = true;
-  int64_t pending_seek_ = -1;
+  int64_t pending_seek_ = -1;  // where a seek goes until it has arrived
+  bool seek_started_ = false;
 };
 
 class MpvService final : public MediaService {
