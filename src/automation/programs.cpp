@@ -38,7 +38,13 @@ std::string program_path(FormsRuntime& rt, std::string_view program) {
     return native;
   }
   std::string name = cp1252_to_utf8(program);
-  if (ends_with_exe(name) && name.find('/') == std::string::npos) name.resize(name.size() - 4);
+  if (name.find('/') != std::string::npos) return name;
+  // Windows looks in the current folder before the search path.
+  if (platform::is_file(name)) return "./" + name;
+  if (ends_with_exe(name)) {
+    name.resize(name.size() - 4);
+    if (platform::is_file(name)) return "./" + name;
+  }
   return name;
 }
 
