@@ -20,9 +20,18 @@ namespace cantoria {
 // written; its output and errors are read when the script asks.
 struct CapturedProgram {
   platform::ChildProcess child;
+  std::string name;  // as the process list shows it
   // The end of a UTF-8 character cut by the last read of each stream,
   // joined to the next read before converting.
   std::string pending[2];
+};
+
+// A program started without capture, kept only to be collected when it ends
+// (never waited for). Its name answers EXISTEPROG even in the moment after
+// the start when the system's process list does not show it yet.
+struct StartedProgram {
+  platform::ChildProcess child;
+  std::string name;
 };
 
 // One open media device, found by its alias (upper case).
@@ -43,9 +52,7 @@ struct AutomationState {
   ~AutomationState();
 
   CapturedProgram captured;
-  // Programs started without capture, kept only to be collected when they
-  // end (never waited for).
-  std::vector<platform::ChildProcess> started;
+  std::vector<StartedProgram> started;
   std::vector<std::string> program_names;  // reused buffer of the process list
 
   std::unique_ptr<platform::Desktop> desktop;  // made on first use

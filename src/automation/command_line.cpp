@@ -66,7 +66,8 @@ std::vector<std::string> split_windows_command_line(std::string_view line) {
   std::string program;
   if (line[i] == '"') {
     const size_t close = line.find('"', i + 1);
-    program = std::string(line.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
+    program = std::string(
+        line.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
     i = close == std::string_view::npos ? line.size() : close + 1;
   } else {
     const size_t start = i;
@@ -107,8 +108,8 @@ bool is_web_address(std::string_view text) {
   if (scheme != std::string_view::npos && scheme > 0) {
     for (size_t i = 0; i < scheme; ++i) {
       const char c = text[i];
-      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                      c == '-' || c == '.';
+      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '-' || c == '.';
       if (!ok) return false;
     }
     return true;

@@ -79,7 +79,8 @@ void close_finished(AutomationState& st) {
 
 int free_device_id(const AutomationState& st) {
   for (int id = 1;; ++id) {
-    const bool used = std::any_of(st.devices.begin(), st.devices.end(), [&](const MediaDevice& d) { return d.id == id; });
+    const bool used =
+        std::any_of(st.devices.begin(), st.devices.end(), [&](const MediaDevice& d) { return d.id == id; });
     if (!used) return id;
   }
 }
@@ -99,7 +100,8 @@ MediaDevice* open_device(ConsoleRuntime& rt, AutomationState& st, std::string el
   // "mpegvideo!http://..." names the device type before the element.
   if (const size_t bang = element.find('!'); bang != std::string::npos && bang > 0) {
     const std::string_view type = std::string_view(element).substr(0, bang);
-    if (std::all_of(type.begin(), type.end(), [](char c) { return text::is_ascii_letter(c) || text::is_digit(c); }))
+    if (std::all_of(type.begin(), type.end(),
+                    [](char c) { return text::is_ascii_letter(c) || text::is_digit(c); }))
       element.erase(0, bang + 1);
   }
   if (element.empty()) return nullptr;
@@ -205,7 +207,8 @@ std::string do_setaudio(MediaDevice& d, const std::vector<std::string>& w) {
     ++i;
   }
   int64_t volume = 0;
-  if (i + 3 != w.size() || lower(w[i]) != "volume" || lower(w[i + 1]) != "to" || !parse_number(w[i + 2], volume))
+  if (i + 3 != w.size() || lower(w[i]) != "volume" || lower(w[i + 1]) != "to" ||
+      !parse_number(w[i + 2], volume))
     return {};
   volume = std::clamp<int64_t>(volume, 0, 1000);
   if (left) d.left_volume = static_cast<int>(volume);

@@ -25,7 +25,9 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 bool is_jpeg_name(std::string_view name) {
   const std::string upper = text::upper_high_range(name);
-  auto ends = [&](std::string_view s) { return upper.size() >= s.size() && upper.compare(upper.size() - s.size(), s.size(), s) == 0; };
+  auto ends = [&](std::string_view s) {
+    return upper.size() >= s.size() && upper.compare(upper.size() - s.size(), s.size(), s) == 0;
+  };
   return ends(".JPG") || ends(".JPEG");
 }
 

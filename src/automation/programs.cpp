@@ -56,7 +56,8 @@ bool spawn_and_keep(AutomationState& st, std::vector<std::string> argv) {
   request.errors = platform::ChildStream::discard;
   platform::ChildProcess child;
   if (!platform::spawn_process(request, child)) return false;
-  st.started.push_back(std::move(child));
+  const std::string& program = request.argv.front();
+  st.started.push_back({std::move(child), program.substr(program.rfind('/') + 1)});
   return true;
 }
 
@@ -127,15 +128,16 @@ std::vector<std::string> native_arguments(FormsRuntime& rt, const std::vector<st
 }
 
 void collect_ended_programs(AutomationState& st) {
-  std::erase_if(st.started, [](platform::ChildProcess& c) {
-    if (!c.try_reap()) return false;
-    c.release();
+  std::erase_if(st.started, [](StartedProgram& p) {
+    if (!p.child.try_reap()) return false;
+    p.child.release();
     return true;
   });
   st.captured.child.try_reap();
 }
 
-bool launch_program(FormsRuntime& rt, AutomationState& st, std::string_view program, std::string_view parameters) {
+bool launch_program(FormsRuntime& rt, AutomationState& st, std::string_view program,
+                    std::string_view parameters) {
   collect_ended_programs(st);
   const std::string_view target = text::trim(program);
   if (target.empty()) return false;
@@ -157,7 +159,7 @@ bool start_captured_program(FormsRuntime& rt, AutomationState& st, std::string_v
   // collected when it ends.
   for (auto s : {platform::StdStream::input, platform::StdStream::output, platform::StdStream::errors})
     cap.child.close(s);
-  if (cap.child.running()) st.started.push_back(std::move(cap.child));
+  if (cap.child.running()) st.started.push_back({std::move(cap.child), std::move(cap.name)});
   cap = CapturedProgram{};
   collect_ended_programs(st);
 
@@ -168,6 +170,8 @@ bool start_captured_program(FormsRuntime& rt, AutomationState& st, std::string_v
   request.input = platform::ChildStream::pipe;
   request.output = platform::ChildStream::pipe;
   request.errors = platform::ChildStream::pipe;
+  const std::string& program = request.argv.front();
+  cap.name = program.substr(program.rfind('/') + 1);
   return platform::spawn_process(request, cap.child);
 }
 
@@ -193,7 +197,9 @@ void wait_for_program_return(FormsRuntime& rt, AutomationState& st) {
   if (console == 0 || !st.desktop->foreground_window(front)) {
     if (!st.said_no_window_system) {
       st.said_no_window_system = true;
-      write_line_and_speak(rt, "Sem sistema de janelas que diga qual janela está na frente: não espero a volta do programa."_cp);
+      write_line_and_speak(
+          rt,
+          "Sem sistema de janelas que diga qual janela está na frente: não espero a volta do programa."_cp);
     }
     return;
   }
@@ -204,8 +210,8 @@ void wait_for_program_return(FormsRuntime& rt, AutomationState& st) {
   }
   while (!rt.quitting && st.desktop->foreground_window(front) && front != console) delay_pumping(rt, 100);
   int pause = 1000;
-  if (!parse_config_number(read_config_value(rt.config, "SONARA", "TEMPOESPERAPROGVOLTAR"), pause) || pause < 0 ||
-      pause > 1000)
+  if (!parse_config_number(read_config_value(rt.config, "SONARA", "TEMPOESPERAPROGVOLTAR"), pause) ||
+      pause < 0 || pause > 1000)
     pause = 1000;
   if (!rt.quitting) delay_pumping(rt, static_cast<uint16_t>(pause));
 }
@@ -215,11 +221,17 @@ bool program_running(AutomationState& st, std::string_view name) {
   const std::string wanted = upper_ascii(cp1252_to_utf8(text::trim(name)));
   if (wanted.empty()) return false;
   const std::string without_exe = ends_with_exe(wanted) ? wanted.substr(0, wanted.size() - 4) : wanted;
+  auto matches = [&](const std::string& running) {
+    if (running.size() != wanted.size() && running.size() != without_exe.size()) return false;
+    const std::string upper = upper_ascii(running);
+    return upper == wanted || upper == without_exe;
+  };
+  for (const StartedProgram& p : st.started)
+    if (p.child.running() && matches(p.name)) return true;
+  if (st.captured.child.running() && matches(st.captured.name)) return true;
   platform::list_running_program_names(st.program_names);
   for (const std::string& running : st.program_names) {
-    if (running.size() != wanted.size() && running.size() != without_exe.size()) continue;
-    const std::string upper = upper_ascii(running);
-    if (upper == wanted || upper == without_exe) return true;
+    if (matches(running)) return true;
   }
   return false;
 }
@@ -246,8 +258,8 @@ bool execute_program(FormsRuntime& rt, AutomationState& st, std::string_view val
 }
 
 AutomationState::~AutomationState() {
-  for (platform::ChildProcess& c : started)
-    if (!c.try_reap()) c.detach();
+  for (StartedProgram& p : started)
+    if (!p.child.try_reap()) p.child.detach();
   if (!captured.child.try_reap()) captured.child.detach();
   devices.clear();
 }

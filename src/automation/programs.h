@@ -31,7 +31,8 @@ bool execute_program(FormsRuntime& rt, AutomationState& st, std::string_view val
 // that are not programs, go to the desktop's opener (xdg-open); programs
 // start directly with the parameters split by the Windows rules. Nothing
 // is waited for; ended programs are collected later.
-bool launch_program(FormsRuntime& rt, AutomationState& st, std::string_view program, std::string_view parameters);
+bool launch_program(FormsRuntime& rt, AutomationState& st, std::string_view program,
+                    std::string_view parameters);
 
 // Replaces the captured program (our ends of the earlier one's streams are
 // closed) with the command line started hidden, its three streams piped.

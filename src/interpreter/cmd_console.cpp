@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "automation/programs.h"
 #include "console/console.h"
 #include "forms/line_input.h"
-#include "automation/programs.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
-#include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
+#include "interpreter/scanner.h"
 #include "speech/front_end.h"
 #include "speech/numbers.h"
 #include "text/literal.h"

@@ -122,8 +122,8 @@ bool cmd_imagem(InterpreterRuntime& rt, std::string_view args) {
   if (!trim(rest).empty()) {
     std::string vx, vy;
     int32_t nx = 0, ny = 0;
-    if (!read_value(rt, rest, vx) || !to_integer(vx, nx) || !read_value(rt, rest, vy) || !to_integer(vy, ny) ||
-        !trim(rest).empty())
+    if (!read_value(rt, rest, vx) || !to_integer(vx, nx) || !read_value(rt, rest, vy) ||
+        !to_integer(vy, ny) || !trim(rest).empty())
       return false;
     x = nx;
     y = ny;

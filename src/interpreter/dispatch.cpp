@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
+#include "interpreter/scanner.h"
 #include "speech/front_end.h"
 #include "text/literal.h"
 
@@ -135,7 +135,8 @@ constexpr bool same_command(std::string_view a, std::string_view b) {
   const CommandEntry* y = find_row(b);
   return x && y && x->handler == y->handler && x->flags == y->flags;
 }
-static_assert(same_command("TÍTULO"_cp, "TITULO") && same_command("LÊ"_cp, "LE") && same_command("SENÃO"_cp, "SENAO"));
+static_assert(same_command("TÍTULO"_cp, "TITULO") && same_command("LÊ"_cp, "LE") &&
+              same_command("SENÃO"_cp, "SENAO"));
 
 // Every line runs through the lookup, so the table is also kept as a hash map.
 const std::unordered_map<std::string_view, const CommandEntry*>& command_map() {

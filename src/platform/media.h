@@ -68,7 +68,8 @@ extern const MediaDriverDescriptor kNullMediaDriver;
 
 // The service named by `names` (tried in order), else CANTORIA_MEDIA, else
 // the table. Never null: the null service opens nothing.
-std::unique_ptr<MediaService> make_media_service(const MediaOptions& options, std::vector<std::string> names = {});
+std::unique_ptr<MediaService> make_media_service(const MediaOptions& options,
+                                                 std::vector<std::string> names = {});
 
 // A service whose players play nothing but keep the time as a real one
 // would (every file lasts `length_ms`; files named "*missing*" fail to

@@ -12,8 +12,8 @@ namespace cantoria::platform {
 
 // Result codes as the rest of the program reports them: 0 done.
 inline constexpr int kMidiOk = 0;
-inline constexpr int kMidiError = 1;          // the synthesiser refused it
-inline constexpr int kMidiNoDevice = 2;       // nothing to send to
+inline constexpr int kMidiError = 1;           // the synthesiser refused it
+inline constexpr int kMidiNoDevice = 2;        // nothing to send to
 inline constexpr int kMidiInvalidMessage = 3;  // not a message we know
 
 class MidiOut {

@@ -41,8 +41,7 @@ int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorTrap& trap, RgbIm
   jpeg_read_header(&info, TRUE);
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) return 3;
   if (info.image_width == 0 || info.image_height == 0 || info.image_width > kJpegMaxSide ||
-      info.image_height > kJpegMaxSide ||
-      int64_t{info.image_width} * info.image_height > kJpegMaxPixels)
+      info.image_height > kJpegMaxSide || int64_t{info.image_width} * info.image_height > kJpegMaxPixels)
     return 2;
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
@@ -51,7 +50,8 @@ int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorTrap& trap, RgbIm
   out.height = static_cast<int>(info.output_height);
   out.rgb.assign(static_cast<size_t>(out.width) * 3 * static_cast<size_t>(out.height), 0);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.rgb.data() + static_cast<size_t>(info.output_scanline) * static_cast<size_t>(out.width) * 3;
+    JSAMPROW row =
+        out.rgb.data() + static_cast<size_t>(info.output_scanline) * static_cast<size_t>(out.width) * 3;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);

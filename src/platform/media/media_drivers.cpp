@@ -62,8 +62,10 @@ class RecordingPlayer final : public MediaPlayer {
   MediaOpenState open_state() override { return state_; }
   void play(int64_t from_ms) override {
     note("play " + std::to_string(from_ms));
-    if (from_ms >= 0) base_ = from_ms;
-    else base_ = position_ms();
+    if (from_ms >= 0)
+      base_ = from_ms;
+    else
+      base_ = position_ms();
     started_ = now();
     mode_ = MediaMode::playing;
   }
@@ -139,7 +141,8 @@ class RecordingMediaService final : public MediaService {
 
 const MediaDriverDescriptor kNullMediaDriver = {"null", create_null};
 
-std::unique_ptr<MediaService> make_media_service(const MediaOptions& options, std::vector<std::string> names) {
+std::unique_ptr<MediaService> make_media_service(const MediaOptions& options,
+                                                 std::vector<std::string> names) {
   if (names.empty()) names = names_from("CANTORIA_MEDIA");
   if (names.empty())
     for (const MediaDriverDescriptor* d : kMediaDrivers) names.push_back(d->name);

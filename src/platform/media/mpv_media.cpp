@@ -39,6 +39,7 @@ class MpvPlayer final : public MediaPlayer {
     if (from_ms >= 0) seek_to(from_ms);
     set_flag("pause", false);
     stopped_ = false;
+    held_at_seek_ = false;
   }
 
   void pause() override {
@@ -55,11 +56,14 @@ class MpvPlayer final : public MediaPlayer {
     set_flag("pause", true);
     seek_to(ms);
     stopped_ = true;
+    held_at_seek_ = true;
   }
 
   int64_t position_ms() override {
     drain();
-    if (pending_seek_ >= 0) return pending_seek_;
+    // Halted by a seek, it stands where it was sent, whatever mpv's clock
+    // says while it is still getting there.
+    if (pending_seek_ >= 0 || held_at_seek_) return seek_target_;
     return seconds_property("time-pos");
   }
 
@@ -82,8 +86,9 @@ class MpvPlayer final : public MediaPlayer {
     }
     // Upmixed to two channels first, so a mono file has a right channel too.
     char filter[160];
-    std::snprintf(filter, sizeof filter, "lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%.3f*c0|c1=%.3f*c1]",
-                  left / 1000.0, right / 1000.0);
+    std::snprintf(filter, sizeof filter,
+                  "lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%.3f*c0|c1=%.3f*c1]", left / 1000.0,
+                  right / 1000.0);
     mpv_set_property_string(h_, "af", filter);
   }
 
@@ -141,6 +146,7 @@ class MpvPlayer final : public MediaPlayer {
     std::snprintf(seconds, sizeof seconds, "%.3f", ms / 1000.0);
     drain();
     const char* cmd[] = {"seek", seconds, "absolute+exact", nullptr};
+    seek_target_ = ms;
     if (mpv_command(h_, cmd) >= 0) {
       pending_seek_ = ms;
       seek_started_ = false;
@@ -169,6 +175,8 @@ class MpvPlayer final : public MediaPlayer {
   bool stopped_ = true;
   int64_t pending_seek_ = -1;  // where a seek goes until it has arrived
   bool seek_started_ = false;
+  bool held_at_seek_ = false;
+  int64_t seek_target_ = 0;
 };
 
 class MpvService final : public MediaService {
@@ -187,10 +195,18 @@ class MpvService final : public MediaService {
       const char* value;
     };
     static const Option kCommon[] = {
-        {"config", "no"},        {"terminal", "no"},      {"idle", "yes"},
-        {"keep-open", "yes"},    {"pause", "yes"},        {"input-vo-keyboard", "no"},
-        {"input-default-bindings", "no"}, {"osc", "no"},  {"load-scripts", "no"},
-        {"ytdl", "no"},          {"force-window", "no"},  {"audio-display", "no"},
+        {"config", "no"},
+        {"terminal", "no"},
+        {"idle", "yes"},
+        {"keep-open", "yes"},
+        {"pause", "yes"},
+        {"input-vo-keyboard", "no"},
+        {"input-default-bindings", "no"},
+        {"osc", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"force-window", "no"},
+        {"audio-display", "no"},
     };
     for (const Option& o : kCommon) mpv_set_option_string(h, o.name, o.value);
     if (options_.headless) {

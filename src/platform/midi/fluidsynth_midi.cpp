@@ -84,7 +84,8 @@ class FluidSynthOut final : public MidiOut {
         rc = fluid_synth_noteoff(synth_, channel, data1);
         break;
       case 0x90:
-        rc = data2 ? fluid_synth_noteon(synth_, channel, data1, data2) : fluid_synth_noteoff(synth_, channel, data1);
+        rc = data2 ? fluid_synth_noteon(synth_, channel, data1, data2)
+                   : fluid_synth_noteoff(synth_, channel, data1);
         // Releasing a note that does not sound is no fault.
         if (!data2) rc = FLUID_OK;
         break;
@@ -120,7 +121,8 @@ class FluidSynthOut final : public MidiOut {
     const double blocks = (ms - rendered_until_) * rate_ / 1000.0 / period;
     for (int i = 0; i < static_cast<int>(blocks); ++i)
       if (fluid_file_renderer_process_block(renderer_) != FLUID_OK) break;
-    if (blocks >= 1) rendered_until_ += static_cast<int64_t>(static_cast<int>(blocks) * period * 1000.0 / rate_);
+    if (blocks >= 1)
+      rendered_until_ += static_cast<int64_t>(static_cast<int>(blocks) * period * 1000.0 / rate_);
   }
 
   fluid_settings_t* settings_ = nullptr;
@@ -136,7 +138,8 @@ void quiet(int, const char*, void*) {}
 std::unique_ptr<MidiOut> open_fluidsynth(const MidiOptions& options, std::string& error) {
   // FluidSynth reports on the standard error; the program tells its user
   // in its own words.
-  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, quiet, nullptr);
+  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+    fluid_set_log_function(level, quiet, nullptr);
   auto out = std::make_unique<FluidSynthOut>();
   if (!out->start(options, error)) return nullptr;
   return out;

@@ -47,7 +47,8 @@ std::unique_ptr<MidiOut> open_null(const MidiOptions&, std::string&) {
 
 class RecordingMidiOut final : public MidiOut {
  public:
-  RecordingMidiOut(std::shared_ptr<std::vector<uint32_t>> log, int result) : log_(std::move(log)), result_(result) {}
+  RecordingMidiOut(std::shared_ptr<std::vector<uint32_t>> log, int result)
+      : log_(std::move(log)), result_(result) {}
   int send(uint32_t message) override {
     log_->push_back(message);
     return result_;

@@ -26,10 +26,10 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
       {"\"c:\\Program Files\\x.exe\" -a  b", {"c:\\Program Files\\x.exe", "-a", "b"}},
       // The program is taken plainly: its backslashes stay, its quote ends it.
       {"c:\\tools\\a\\\"b c", {"c:\\tools\\a\\\"b", "c"}},
-      {"p a\\\\\\\"b", {"p", "a\\\"b"}},         // 3 backslashes + quote: one backslash, a quote
-      {"p \"a\\\\\" b", {"p", "a\\", "b"}},      // 2 backslashes + quote: one backslash, quote closes
-      {"p a\\\\b", {"p", "a\\\\b"}},             // backslashes not before a quote stay
-      {"p \"\" x", {"p", "", "x"}},              // an empty quoted argument
+      {"p a\\\\\\\"b", {"p", "a\\\"b"}},              // 3 backslashes + quote: one backslash, a quote
+      {"p \"a\\\\\" b", {"p", "a\\", "b"}},           // 2 backslashes + quote: one backslash, quote closes
+      {"p a\\\\b", {"p", "a\\\\b"}},                  // backslashes not before a quote stay
+      {"p \"\" x", {"p", "", "x"}},                   // an empty quoted argument
       {"p \"say \"\"hi\"\"\"", {"p", "say \"hi\""}},  // doubled quote inside quotes
       {"p a\"b c\"d", {"p", "ab cd"}},
       {"p \"unclosed arg", {"p", "unclosed arg"}},

@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../test_runtime.h"
@@ -62,9 +62,9 @@ TEST_F(MciTest, DevicesAreNumberedFromOneAndAnswerByAlias) {
   EXPECT_EQ(mci("status MUSICA mode"), "stopped");
   EXPECT_EQ(mci("status musica length"), "10000");
   EXPECT_EQ(mci("close musica"), "");
-  EXPECT_EQ(mci("status musica mode"), "");  // what scripts test for "not open"
+  EXPECT_EQ(mci("status musica mode"), "");       // what scripts test for "not open"
   EXPECT_EQ(mci("open a.mp3 alias outra"), "1");  // the lowest free number again
-  EXPECT_EQ(log_->front(), "open a.mp3");  // the file layer keeps relative names relative
+  EXPECT_EQ(log_->front(), "open a.mp3");         // the file layer keeps relative names relative
 }
 
 TEST_F(MciTest, PlayerCallsFollowTheCommands) {
@@ -73,16 +73,26 @@ TEST_F(MciTest, PlayerCallsFollowTheCommands) {
   ASSERT_EQ(mci("open a.mp3 alias m"), "1");
   log_->clear();
   const char* commands[] = {
-      "play m from 2000", "pause m",  "status m mode", "seek m to 5000", "status m position",
-      "play m",           "stop m",   "setaudio m left volume to 300",  "setaudio m right volume to 5000",
-      "setaudio m volume to -4",      "window m handle 12345",          "set m time format milliseconds",
+      "play m from 2000",
+      "pause m",
+      "status m mode",
+      "seek m to 5000",
+      "status m position",
+      "play m",
+      "stop m",
+      "setaudio m left volume to 300",
+      "setaudio m right volume to 5000",
+      "setaudio m volume to -4",
+      "window m handle 12345",
+      "set m time format milliseconds",
   };
   std::vector<std::string> answers;
   for (const char* c : commands) answers.push_back(mci(c));
   EXPECT_EQ(answers[2], "paused");
   EXPECT_EQ(answers[4], "5000");
-  const std::vector<std::string> expected = {"play 2000", "pause", "seek 5000", "play -1", "stop",
-                                             "volume 300 1000", "volume 300 1000", "volume 0 0", "embed 12345"};
+  const std::vector<std::string> expected = {"play 2000",       "pause",      "seek 5000",
+                                             "play -1",         "stop",       "volume 300 1000",
+                                             "volume 300 1000", "volume 0 0", "embed 12345"};
   EXPECT_EQ(*log_, expected);
 }
 
@@ -94,11 +104,11 @@ TEST_F(MciTest, ErrorsAndUnknownWordsAnswerTheEmptyText) {
   const char* commands[] = {
       "",
       "status nada mode",
-      "play nada",                      // no alias, no file
-      "open missing.mp3 alias x",       // no such file
-      "open a.mp3 alias",               // alias without its name
-      "open a.mp3 alias y bogus",       // a word MCI does not know
-      "play m from abc",                // not a number
+      "play nada",                 // no alias, no file
+      "open missing.mp3 alias x",  // no such file
+      "open a.mp3 alias",          // alias without its name
+      "open a.mp3 alias y bogus",  // a word MCI does not know
+      "play m from abc",           // not a number
       "play m sideways",
       "seek m to here",
       "status m colour",
@@ -144,7 +154,9 @@ class MpvTest : public MciTest {
   void SetUp() override {
     MciTest::SetUp();
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg not installed";
-    ASSERT_EQ(std::system("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=1.5 -ac 2 tom.wav"), 0);
+    ASSERT_EQ(
+        std::system("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=1.5 -ac 2 tom.wav"),
+        0);
     ASSERT_EQ(std::system("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=1 "
                           "-pix_fmt yuv420p video.mp4"),
               0);

@@ -1,6 +1,6 @@
 // MIDI: the short messages as the synthesiser receives them, and a real
 // FluidSynth rendering of them into a file.
-#include "automation/midi_out.h"
+#include "platform/midi.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../test_runtime.h"
+#include "automation/midi_out.h"
 #include "console/console_runtime.h"
 #include "platform/filesystem.h"
-#include "platform/midi.h"
 
 namespace cantoria {
 namespace {

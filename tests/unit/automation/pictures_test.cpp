@@ -44,7 +44,8 @@ class PicturesTest : public ::testing::Test {
     make("-f lavfi -i testsrc=size=41x30 -frames:v 1 " + dir_ + "/cor.jpg");
     make("-f lavfi -i testsrc=size=16x8 -frames:v 1 -pix_fmt gray " + dir_ + "/cinza.JPEG");
     const std::vector<uint8_t> good = read_file(dir_ + "/cor.jpg");
-    std::ofstream(dir_ + "/cortado.jpg", std::ios::binary).write(reinterpret_cast<const char*>(good.data()), 300);
+    std::ofstream(dir_ + "/cortado.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(good.data()), 300);
     std::ofstream(dir_ + "/texto.jpg") << "not a picture at all";
   }
   void TearDown() override {

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,11 +91,11 @@ TEST_F(ProgramsTest, CapturedOutputJoinsTheStreamsAsTheScriptExpects) {
     const char* expected;
   };
   const Case cases[] = {
-      {"printf abc", "abc\r\n\r\n"},                     // output alone: two line ends
-      {"printf err >&2", "err\r\n"},                     // errors alone: one
-      {"printf abc; printf err >&2", "abc\r\nerr\r\n"},  // both
-      {"exit 0", ""},                                    // nothing written
-      {"printf 'a\\000b'", "a\r\n\r\n"},                 // C text ends at a zero byte
+      {"printf abc", "abc\r\n\r\n"},                              // output alone: two line ends
+      {"printf err >&2", "err\r\n"},                              // errors alone: one
+      {"printf abc; printf err >&2", "abc\r\nerr\r\n"},           // both
+      {"exit 0", ""},                                             // nothing written
+      {"printf 'a\\000b'", "a\r\n\r\n"},                          // C text ends at a zero byte
       {"printf 'a\\303\\247\\303\\243o'", "a\xE7\xE3o\r\n\r\n"},  // UTF-8 becomes Windows-1252
   };
   EXPECT_EQ(read_captured_output(st()), "");  // before any captured run
@@ -168,7 +168,7 @@ TEST_F(ProgramsTest, ProgramRunningMatchesNamesAsWindowsWouldAndEndedOnesAreColl
     EXPECT_FALSE(program_running(st(), name)) << name;
 
   ASSERT_EQ(st().started.size(), 1u);
-  st().started.front().kill();
+  st().started.front().child.kill();
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!st().started.empty() && std::chrono::steady_clock::now() < give_up) {
     collect_ended_programs(st());
@@ -191,9 +191,9 @@ TEST_F(ProgramsTest, MissingProgramsFailAndANewCaptureLetsTheOldOneGo) {
   EXPECT_EQ(read_all(), "two\r\n\r\n");
   // The first one still runs, tracked only to be collected.
   ASSERT_EQ(st().started.size(), 1u);
-  EXPECT_FALSE(st().started.front().is_open(platform::StdStream::output));
-  st().started.front().kill();
-  st().started.front().reap();
+  EXPECT_FALSE(st().started.front().child.is_open(platform::StdStream::output));
+  st().started.front().child.kill();
+  st().started.front().child.reap();
 }
 
 TEST_F(ProgramsTest, LaunchModesByTheCountOfAmpersands) {
