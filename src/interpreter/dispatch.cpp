@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "interpreter/interpreter_runtime.h"
 #include "interpreter/scanner.h"
+#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 #include "text/literal.h"
 
