@@ -53,6 +53,7 @@ struct AutomationState {
 
   CapturedProgram captured;
   std::vector<StartedProgram> started;
+  platform::ProcessNameCache process_names;
   std::vector<std::string> program_names;  // reused buffer of the process list
 
   std::unique_ptr<platform::Desktop> desktop;  // made on first use

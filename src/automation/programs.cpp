@@ -229,7 +229,7 @@ bool program_running(AutomationState& st, std::string_view name) {
   for (const StartedProgram& p : st.started)
     if (p.child.running() && matches(p.name)) return true;
   if (st.captured.child.running() && matches(st.captured.name)) return true;
-  platform::list_running_program_names(st.program_names);
+  platform::list_running_program_names(st.process_names, st.program_names);
   for (const std::string& running : st.program_names) {
     if (matches(running)) return true;
   }

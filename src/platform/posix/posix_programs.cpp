@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -265,41 +266,62 @@ std::string last_part(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// The first argument each process was started with ("" for kernel threads,
+// which are not programs, and for a process caught in the middle of
+// starting another program).
+std::string read_program_name(const char* pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%s/cmdline", pid);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[4096];
+  ssize_t n;
+  do n = ::read(fd, buffer, sizeof buffer);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return {};
+  return last_part(std::string(buffer, ::strnlen(buffer, static_cast<size_t>(n))));
+}
+
+bool is_pid(const char* name) {
+  if (*name < '1' || *name > '9') return false;
+  for (const char* c = name; *c; ++c)
+    if (*c < '0' || *c > '9') return false;
+  return std::strlen(name) <= 19;
+}
+
 }  // namespace
 
-// The first argument each process was started with; kernel threads have
-// none and are not programs. Polled every half second by scripts waiting
-// for a download, so it reads with plain system calls and no allocation per
-// process beyond the name.
-void list_running_program_names(std::vector<std::string>& names) {
+// Scripts poll this every half second while a download runs: reading each
+// process's command line is what costs, so a process is read only in the
+// first lists that see it (when it may still be starting or exec'ing into
+// another program) and remembered after that.
+void list_running_program_names(ProcessNameCache& cache, std::vector<std::string>& names) {
+  constexpr uint32_t kReadsWhileYoung = 3;
   names.clear();
   DIR* d = ::opendir("/proc");
   if (!d) return;
-  char path[64] = "/proc/";
-  char buffer[4096];
+  const uint32_t list = ++cache.lists;
   while (const dirent* e = ::readdir(d)) {
-    const char* pid = e->d_name;
-    if (*pid < '1' || *pid > '9') continue;
-    bool digits = true;
-    for (const char* c = pid; *c; ++c) digits = digits && *c >= '0' && *c <= '9';
-    if (!digits || std::strlen(pid) > 20) continue;
-    std::snprintf(path + 6, sizeof path - 6, "%s/cmdline", pid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    ssize_t n;
-    do n = ::read(fd, buffer, sizeof buffer);
-    while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n <= 0) continue;
-    const std::string first(buffer, ::strnlen(buffer, static_cast<size_t>(n)));
-    if (!first.empty()) names.push_back(last_part(first));
+    if (!is_pid(e->d_name)) continue;
+    const uint64_t pid = std::strtoull(e->d_name, nullptr, 10);
+    ProcessNameCache::Entry& entry = cache.entries[pid];
+    if (entry.identity != e->d_ino) entry = ProcessNameCache::Entry{e->d_ino, {}, 0, 0};
+    if (entry.reads < kReadsWhileYoung) {
+      entry.name = read_program_name(e->d_name);
+      ++entry.reads;
+    }
+    entry.seen = list;
+    if (!entry.name.empty()) names.push_back(entry.name);
   }
   ::closedir(d);
+  std::erase_if(cache.entries, [list](const auto& item) { return item.second.seen != list; });
 }
 
 std::vector<std::string> running_program_names() {
+  ProcessNameCache cache;
   std::vector<std::string> names;
-  list_running_program_names(names);
+  list_running_program_names(cache, names);
   return names;
 }
 
