@@ -119,7 +119,7 @@ TEST_F(MediaCommandsTest, ExisteProgTrimsAndIgnoresExe) {
 TEST_F(MediaCommandsTest, CmdRunsOneRestrictedLine) {
   EXPECT_TRUE(run({"cmd \"seja a 5\""}));
   EXPECT_EQ(var('A'), "5");
-  EXPECT_TRUE(run({"cmd \"* só um comentário\"", "cmd \"\""}));
+  EXPECT_TRUE(run({"cmd \"* so um comentario\"", "cmd \"\""}));
   EXPECT_FALSE(run({"cmd \"FIM\""}));
   EXPECT_FALSE(run({"cmd \"repete r 2\""}));
   EXPECT_FALSE(run({"cmd \"seja a 1\" a"}));
