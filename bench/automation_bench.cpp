@@ -42,7 +42,8 @@ void BM_ExisteProgWith500Processes(benchmark::State& state) {
     }
   }
   AutomationState st;
-  for (auto _ : state) benchmark::DoNotOptimize(program_running(st, "wget.exe "));  // not there: every entry read
+  for (auto _ : state)
+    benchmark::DoNotOptimize(program_running(st, "wget.exe "));  // not there: every entry read
   for (platform::ChildProcess& c : sleepers) {
     c.kill();
     c.reap();

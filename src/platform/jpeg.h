@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,7 @@ inline constexpr int64_t kJpegMaxPixels = int64_t{16} * 1024 * 1024;
 // be opened, is not a JPEG file, is damaged, too large, or in colours
 // (CMYK) we do not turn into RGB.
 bool decode_jpeg_file(const std::string& path, RgbImage& out, std::string& error);
+// The same for a file held in memory.
+bool decode_jpeg(std::span<const uint8_t> data, RgbImage& out, std::string& error);
 
 }  // namespace cantoria::platform

@@ -31,13 +31,17 @@ struct ErrorTrap {
 void on_message(j_common_ptr) {}
 
 // 0 decoded; 1 libjpeg failed (trap->message); 2 too large; 3 colours.
-int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorTrap& trap, RgbImage& out) {
+int decode(std::FILE* file, const uint8_t* data, size_t size, jpeg_decompress_struct& info, ErrorTrap& trap,
+           RgbImage& out) {
   info.err = jpeg_std_error(&trap.manager);
   trap.manager.error_exit = on_error;
   trap.manager.output_message = on_message;
   if (setjmp(trap.jump)) return 1;
   jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file);
+  if (file)
+    jpeg_stdio_src(&info, file);
+  else
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) return 3;
   if (info.image_width == 0 || info.image_height == 0 || info.image_width > kJpegMaxSide ||
@@ -58,21 +62,7 @@ int decode(std::FILE* file, jpeg_decompress_struct& info, ErrorTrap& trap, RgbIm
   return 0;
 }
 
-}  // namespace
-
-bool decode_jpeg_file(const std::string& path, RgbImage& out, std::string& error) {
-  out = RgbImage{};
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = "cannot open " + path;
-    return false;
-  }
-  jpeg_decompress_struct info;
-  std::memset(&info, 0, sizeof info);
-  ErrorTrap trap;
-  const int rc = decode(file, info, trap, out);
-  jpeg_destroy_decompress(&info);
-  std::fclose(file);
+bool finish(int rc, const ErrorTrap& trap, RgbImage& out, std::string& error) {
   switch (rc) {
     case 0:
       return true;
@@ -88,6 +78,38 @@ bool decode_jpeg_file(const std::string& path, RgbImage& out, std::string& error
   }
   out = RgbImage{};
   return false;
+}
+
+}  // namespace
+
+bool decode_jpeg_file(const std::string& path, RgbImage& out, std::string& error) {
+  out = RgbImage{};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = "cannot open " + path;
+    return false;
+  }
+  jpeg_decompress_struct info;
+  std::memset(&info, 0, sizeof info);
+  ErrorTrap trap;
+  const int rc = decode(file, nullptr, 0, info, trap, out);
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+  return finish(rc, trap, out, error);
+}
+
+bool decode_jpeg(std::span<const uint8_t> data, RgbImage& out, std::string& error) {
+  out = RgbImage{};
+  if (data.empty()) {
+    error = "empty";
+    return false;
+  }
+  jpeg_decompress_struct info;
+  std::memset(&info, 0, sizeof info);
+  ErrorTrap trap;
+  const int rc = decode(nullptr, data.data(), data.size(), info, trap, out);
+  jpeg_destroy_decompress(&info);
+  return finish(rc, trap, out, error);
 }
 
 }  // namespace cantoria::platform
