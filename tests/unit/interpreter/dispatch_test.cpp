@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
-#include "interpreter/interpreter_runtime.h"
 #include "interpreter/scanner.h"
 #include "interpreter_fixture.h"
+#include "interpreter/interpreter_runtime.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -150,7 +150,7 @@ TEST_F(Dispatch, TracingReportsEachCommandBeforeItRuns) {
   EXPECT_TRUE(execute_line(rt, "DEBUG"));
   EXPECT_TRUE(execute_line(rt, "DEBUG NÃO"_cp));
   const std::vector<std::string> expected = {
-      "Debug ligado",    "SEJA x   1",   "DEBUG n",      "Debug ligado",    "DEBUG -",
+      "Debug ligado",    "SEJA x   1",   "DEBUG n",   "Debug ligado",    "DEBUG -",
       "Debug desligado", "Debug ligado", "DEBUG NÃO"_cp, "Debug desligado",
   };
   EXPECT_EQ(said(), expected);
