@@ -47,6 +47,7 @@ class PicturesTest : public ::testing::Test {
     std::ofstream(dir_ + "/cortado.jpg", std::ios::binary)
         .write(reinterpret_cast<const char*>(good.data()), 300);
     std::ofstream(dir_ + "/texto.jpg") << "not a picture at all";
+    std::ofstream(dir_ + "/ruim.bmp") << "BM but nothing after it";
   }
   void TearDown() override {
     ::unsetenv("TMPDIR");
@@ -106,7 +107,7 @@ TEST_F(PicturesTest, ShownPicturesAndNoTemporaryFileLeft) {
   ASSERT_TRUE(show_picture_file(*rt, dir_ + "/x.bmp", 1, 2));
   EXPECT_EQ(rt->bitmap.picture.height, 30);
 
-  for (const char* bad : {"cortado.jpg", "texto.jpg", "nenhum.bmp", "nenhum.jpg"}) {
+  for (const char* bad : {"cortado.jpg", "texto.jpg", "ruim.bmp", "nenhum.bmp", "nenhum.jpg"}) {
     EXPECT_FALSE(show_picture_file(*rt, dir_ + "/" + bad, 0, 0)) << bad;
     EXPECT_FALSE(rt->bitmap.loaded) << bad;  // the old picture went first
   }
