@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "automation/programs.h"
 #include "console/console.h"
 #include "forms/line_input.h"
 #include "interpreter/file_slots.h"
@@ -123,7 +124,8 @@ bool cmd_le(InterpreterRuntime& rt, std::string_view args) {
     rest = trim(rest.substr(8));
     VarSlot target = 0;
     if (!read_variable(rt, rest, target)) return false;
-    return fail_with(rt, "Leitura da saída de programas ainda não disponível neste sistema"_cp);
+    variable(rt, target) = read_captured_output(rt.automation);
+    return true;
   } else if (starts_with_keyword(rest, "MUDO")) {
     rest = trim(rest.substr(4));
     form = LineForm::Silent;

@@ -89,4 +89,17 @@ bool cmd_trazdarede(InterpreterRuntime& rt, std::string_view args);
 bool cmd_lista(InterpreterRuntime& rt, std::string_view args);
 bool cmd_menu(InterpreterRuntime& rt, std::string_view args);
 
+// Other programs (cmd_programs.cpp)
+bool cmd_executa(InterpreterRuntime& rt, std::string_view args);
+bool cmd_existeprog(InterpreterRuntime& rt, std::string_view args);
+bool cmd_cmd(InterpreterRuntime& rt, std::string_view args);
+
+// Sound, video, MIDI and pictures (cmd_media.cpp)
+bool cmd_mci(InterpreterRuntime& rt, std::string_view args);
+bool cmd_toca(InterpreterRuntime& rt, std::string_view args);
+bool cmd_mensagem(InterpreterRuntime& rt, std::string_view args);
+bool cmd_handle(InterpreterRuntime& rt, std::string_view args);
+bool cmd_midi(InterpreterRuntime& rt, std::string_view args);
+bool cmd_imagem(InterpreterRuntime& rt, std::string_view args);
+
 }  // namespace cantoria

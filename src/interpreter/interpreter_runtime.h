@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/automation_state.h"
 #include "forms/forms_runtime.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/interpreter_state.h"
@@ -23,6 +24,7 @@ struct InterpreterRuntime : FormsRuntime {
   FileSlots files;
   Lists lists;
   net::NetState net;
+  AutomationState automation;
 };
 
 }  // namespace cantoria

@@ -71,6 +71,11 @@ enum class CopyResult {
 // Copies the bytes of a file onto `to`, which is created or emptied first.
 CopyResult copy_file(const std::string& from, const std::string& to);
 
+// Makes a new empty file only this user may read, with a name nobody can
+// guess, in the temporary folder; its path ends in `suffix`. Empty when it
+// cannot be made. The caller removes it.
+std::string create_private_temp_file(const std::string& suffix);
+
 // The user's home folder (native); never empty.
 std::string home_folder();
 

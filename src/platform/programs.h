@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cantoria::platform {
@@ -82,6 +84,14 @@ class ChildProcess {
   ExitStatus reap();
   // Closes whatever is still open; the child must have been collected.
   void release();
+  // Collects the child when it has ended, without waiting; true when there
+  // is nothing left to collect.
+  bool try_reap(ExitStatus* status = nullptr);
+  // Closes our ends and forgets a child that should outlive this object
+  // (the system collects it once we are gone).
+  void detach();
+  // The system's number for the child; 0 when none runs.
+  long id() const;
 
   struct Handle;
 
@@ -100,5 +110,22 @@ void ignore_broken_pipe_signal();
 // Names of the programs running now, without folders ("mbrola"); the same
 // name appears once per process.
 std::vector<std::string> running_program_names();
+
+// What one caller that lists the processes again and again has learnt:
+// names of processes it has already read, so each list reads only the
+// new ones. A process is known by its number and the identity of its
+// entry in the system's list, so a number used again is a new process.
+struct ProcessNameCache {
+  struct Entry {
+    uint64_t identity = 0;
+    std::string name;
+    uint32_t reads = 0;  // a young process may still change its name (exec)
+    uint32_t seen = 0;   // the list it was last seen in
+  };
+  std::unordered_map<uint64_t, Entry> entries;
+  uint32_t lists = 0;
+};
+// running_program_names() into `names` (cleared first).
+void list_running_program_names(ProcessNameCache& cache, std::vector<std::string>& names);
 
 }  // namespace cantoria::platform

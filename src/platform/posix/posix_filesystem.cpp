@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/filesystem.h"
+#include "platform/locations.h"
 
 namespace cantoria::platform {
 namespace {
@@ -190,6 +191,14 @@ CopyResult copy_file(const std::string& from, const std::string& to) {
       return CopyResult::write_failed;
     if (static_cast<size_t>(got) < kCopyBlock) return CopyResult::copied;
   }
+}
+
+std::string create_private_temp_file(const std::string& suffix) {
+  std::string path = temp_folder() + "/cantoria-XXXXXX" + suffix;
+  const int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return {};
+  ::close(fd);
+  return path;
 }
 
 std::string home_folder() {

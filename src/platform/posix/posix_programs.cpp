@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/programs.h"
@@ -168,6 +170,32 @@ void ChildProcess::release() {
   if (handle_->pid <= 0) handle_.reset();
 }
 
+bool ChildProcess::try_reap(ExitStatus* status) {
+  if (!running()) return true;
+  int raw = 0;
+  pid_t r;
+  do r = ::waitpid(handle_->pid, &raw, WNOHANG);
+  while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  handle_->pid = -1;
+  if (status) {
+    *status = ExitStatus{};
+    if (r > 0 && WIFEXITED(raw)) *status = {ExitStatus::exited, WEXITSTATUS(raw)};
+    if (r > 0 && WIFSIGNALED(raw)) *status = {ExitStatus::signalled, WTERMSIG(raw)};
+  }
+  return true;
+}
+
+void ChildProcess::detach() {
+  if (!handle_) return;
+  handle_->pid = -1;
+  release();
+}
+
+long ChildProcess::id() const {
+  return running() ? static_cast<long>(handle_->pid) : 0;
+}
+
 bool spawn_process(const SpawnRequest& request, ChildProcess& child) {
   child = ChildProcess{};
   if (request.argv.empty() || request.argv.front().empty()) return false;
@@ -238,23 +266,62 @@ std::string last_part(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// The first argument each process was started with ("" for kernel threads,
+// which are not programs, and for a process caught in the middle of
+// starting another program).
+std::string read_program_name(const char* pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%s/cmdline", pid);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[4096];
+  ssize_t n;
+  do n = ::read(fd, buffer, sizeof buffer);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return {};
+  return last_part(std::string(buffer, ::strnlen(buffer, static_cast<size_t>(n))));
+}
+
+bool is_pid(const char* name) {
+  if (*name < '1' || *name > '9') return false;
+  for (const char* c = name; *c; ++c)
+    if (*c < '0' || *c > '9') return false;
+  return std::strlen(name) <= 19;
+}
+
 }  // namespace
 
-// The first argument each process was started with; kernel threads have
-// none and are not programs.
-std::vector<std::string> running_program_names() {
-  std::vector<std::string> names;
+// Scripts poll this every half second while a download runs: reading each
+// process's command line is what costs, so a process is read only in the
+// first lists that see it (when it may still be starting or exec'ing into
+// another program) and remembered after that.
+void list_running_program_names(ProcessNameCache& cache, std::vector<std::string>& names) {
+  constexpr uint32_t kReadsWhileYoung = 3;
+  names.clear();
   DIR* d = ::opendir("/proc");
-  if (!d) return names;
+  if (!d) return;
+  const uint32_t list = ++cache.lists;
   while (const dirent* e = ::readdir(d)) {
-    const std::string pid = e->d_name;
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
-    std::string first;
-    if (!in || !std::getline(in, first, '\0') || first.empty()) continue;
-    names.push_back(last_part(first));
+    if (!is_pid(e->d_name)) continue;
+    const uint64_t pid = std::strtoull(e->d_name, nullptr, 10);
+    ProcessNameCache::Entry& entry = cache.entries[pid];
+    if (entry.identity != e->d_ino) entry = ProcessNameCache::Entry{e->d_ino, {}, 0, 0};
+    if (entry.reads < kReadsWhileYoung) {
+      entry.name = read_program_name(e->d_name);
+      ++entry.reads;
+    }
+    entry.seen = list;
+    if (!entry.name.empty()) names.push_back(entry.name);
   }
   ::closedir(d);
+  std::erase_if(cache.entries, [list](const auto& item) { return item.second.seen != list; });
+}
+
+std::vector<std::string> running_program_names() {
+  ProcessNameCache cache;
+  std::vector<std::string> names;
+  list_running_program_names(cache, names);
   return names;
 }
 
