@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -62,6 +63,9 @@ struct AutomationState {
   // Made on first use; a test may put its own in place first.
   std::unique_ptr<platform::MediaService> media;
   std::vector<MediaDevice> devices;
+  // Told every command string and its answer, when set (a record of what a
+  // session did with its devices, for tests and for finding faults).
+  std::function<void(std::string_view command, std::string_view answer)> mci_log;
 
   bool midi_open = false;
   std::unique_ptr<platform::MidiOut> midi;

@@ -287,6 +287,7 @@ std::string mci_command(ConsoleRuntime& rt, AutomationState& st, std::string_vie
   if (words.empty()) return {};
   std::string answer = run(rt, st, words);
   if (answer.size() > kMciAnswerMax) answer.resize(kMciAnswerMax);
+  if (st.mci_log) st.mci_log(command, answer);
   return answer;
 }
 

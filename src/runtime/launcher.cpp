@@ -1,5 +1,6 @@
 #include "runtime/launcher.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,6 +221,19 @@ int launch(const LaunchProgram& program, const LaunchOptions& options, const cha
 
   std::vector<std::string> lines;
   if (!script(r, lines)) return kExitLaunchError;
+
+  // CANTORIA_MEDIA_LOG names a file that gets every media command string and
+  // its answer, a line each (UTF-8, a tab between them).
+  if (const char* log = std::getenv("CANTORIA_MEDIA_LOG"); log && *log) {
+    auto out = std::make_shared<std::ofstream>(log, std::ios::binary | std::ios::app);
+    if (*out) {
+      r.automation.mci_log = [out](std::string_view command, std::string_view answer) {
+        *out << cp1252_to_utf8(command) << '\t' << cp1252_to_utf8(answer) << '\n' << std::flush;
+      };
+    } else {
+      launch_complain(program, "não foi possível gravar "_cp + to_cp1252(log));
+    }
+  }
 
   // The files are written however the run ends: normally, by a failure,
   // by a closed window or when the keys ran out.

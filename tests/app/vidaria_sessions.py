@@ -58,9 +58,10 @@ def make_library(folder):
              "-f", "lavfi", "-i", f"sine=frequency={frequency}:sample_rate=44100:duration={seconds}",
              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
              "-shortest", "-y", os.path.join(folder, name)])
-    # Long enough that converting it takes a while, so a key can come meanwhile.
+    # Long enough that converting it takes a few seconds, so a key can come
+    # meanwhile.
     run(["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
-         "-i", "sine=frequency=262:sample_rate=44100:duration=900",
+         "-i", "sine=frequency=262:sample_rate=44100:duration=300",
          "-c:a", "aac", "-b:a", "64k", "-y", os.path.join(folder, LONG + ".m4a")])
 
 
@@ -215,6 +216,8 @@ class Search(unittest.TestCase):
         self.assertRegex(addresses[0], rf"^http://127\.0\.0\.1:{PORT}/watch\?v=[A-Za-z0-9_-]{{11}}$")
 
 
+# The player's keys wait a moment: a key typed while the conversion page is
+# still downloading goes to the download's own dialogue, as it would for a user.
 class Player(unittest.TestCase):
     def test_enter_plays_and_the_keys_drive_the_player(self):
         keys = ("mar{Enter}{Enter}{Wait 1500}"
@@ -248,26 +251,29 @@ class Player(unittest.TestCase):
         self.assertEqual(s.said.count("Use as setas para ver os resultados."), 1, s.describe())
 
     def test_download_saves_the_video_under_its_cleaned_title(self):
-        s = Session("baixar", "mar{Enter}{Enter}{Wait 500}d{Wait 500}{Esc}{Esc}{Enter}", fast_clock=False)
+        s = Session("baixar", "mar{Enter}{Enter}{Wait 1500}d{Wait 500}{Esc}{Esc}{Enter}", fast_clock=False)
         self.assertEqual(s.status, 0, s.describe())
         saved = os.path.join(s.work, "downloads", CLEAN_SEA + ".mp4")
         self.assertTrue(os.path.exists(saved), os.listdir(os.path.join(s.work, "downloads")))
         self.assertEqual(os.path.getsize(saved), os.path.getsize(os.path.join(ROOT, "biblioteca", SEA + ".mp4")))
 
     def test_mp3_conversion_and_a_key_meanwhile(self):
-        s = Session("mp3", "longa{Enter}{Enter}{Wait 500}m{Wait 200}x{Esc}{Esc}{Enter}", fast_clock=False,
+        s = Session("mp3", "longa{Enter}{Enter}{Wait 1500}m{Wait 200}x{Wait 20000}{Esc}{Esc}{Enter}", fast_clock=False,
                     timeout=120)
         self.assertEqual(s.status, 0, s.describe())
         self.assertIn("Conversão para mp3 em andamento", s.said, s.describe())
         converted = os.path.join(s.work, "downloads", LONG + ".mp3")
         self.assertTrue(os.path.exists(converted), os.listdir(os.path.join(s.work, "downloads")))
-        self.assertAlmostEqual(duration_of(converted), 900, delta=2)
+        self.assertAlmostEqual(duration_of(converted), 300, delta=2)
 
     def test_s_puts_the_stream_address_on_the_clipboard(self):
-        # Pasted back into the search field (Shift+Insert), the address shows.
-        s = Session("copiar", "mar{Enter}{Enter}{Wait 300}s{Esc}{Esc}{Shift+Ins}{Enter}{Esc}{Enter}",
+        # Pasted back into the search field (Shift+Insert), the address is
+        # what the next search asks the service for.
+        s = Session("copiar", "mar{Enter}{Enter}{Wait 1500}s{Esc}{Esc}{Shift+Ins}{Enter}{Esc}{Enter}",
                     fast_clock=False)
-        self.assertRegex(s.screen, rf"http://127\.0\.0\.1:{PORT}/redirect\.php\?v=", s.describe())
+        self.assertEqual(s.status, 0, s.describe())
+        page = Session.read(os.path.join(s.work, "temp", "vdrs.tmp"))
+        self.assertRegex(page, rf"Resultados para http://127\.0\.0\.1:{PORT}/redirect\.php\?v=", s.describe())
 
 
 def main():
