@@ -165,6 +165,7 @@ TEST(ProgramEnd, ClosingTheWindowWhileAReaderWaitsEndsTheProgram) {
 
 TEST(ProgramEnd, ClosingDuringADelayEndsAtOnce) {
   auto rt = make_layer_runtime<ConsoleRuntime>("{Close}");
+  ensure_console_window(*rt);  // keys and closes come once the window is there
   delay_pumping(*rt, 60000);
   EXPECT_TRUE(rt->quitting);
   EXPECT_LT(console_now_ms(*rt), 60000u);

@@ -71,7 +71,12 @@ class SpeechTest : public ::testing::Test {
   }
 
   // Lets the scripted keys reach the console queue (they are typed at waits).
-  void let_keys_arrive() { console_wait_event(*rt_, 0); }
+  // Keys come once the console has its window, as in a program.
+  // (The new window's own events come first.)
+  void let_keys_arrive() {
+    ensure_console_window(*rt_);
+    for (int i = 0; i < 4 && rt_->console.key_count == 0; ++i) console_wait_event(*rt_, 0);
+  }
 
   std::unique_ptr<SpeechRuntime> rt_;
   std::filesystem::path dir_;
