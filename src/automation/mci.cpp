@@ -273,6 +273,7 @@ platform::MediaService& media_service(ConsoleRuntime& rt, AutomationState& st) {
   if (!st.media) {
     platform::MediaOptions options;
     options.headless = std::string_view(rt.platform->name) == "headless";
+    options.sound_only = !rt.platform->caps.video;
     platform::Window* window = rt.platform->window.get();
     options.wake = [window] { window->wake(); };
     st.media = platform::make_media_service(options);

@@ -46,6 +46,9 @@ class MediaPlayer {
 struct MediaOptions {
   // No screen and no sound: the players decode and throw away.
   bool headless = false;
+  // No window to show video in (a terminal): sound only, and never a window
+  // or a drawing of the player's own on the terminal.
+  bool sound_only = false;
   std::function<void()> wake;  // called from any thread when a player has news
 };
 

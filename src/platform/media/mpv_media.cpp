@@ -212,6 +212,9 @@ class MpvService final : public MediaService {
     if (options_.headless) {
       mpv_set_option_string(h, "vo", "null");
       mpv_set_option_string(h, "ao", "null");
+    } else if (options_.sound_only) {
+      mpv_set_option_string(h, "vo", "null");
+      mpv_set_option_string(h, "input-terminal", "no");
     }
     if (mpv_initialize(h) < 0) {
       mpv_terminate_destroy(h);
