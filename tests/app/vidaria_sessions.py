@@ -96,7 +96,7 @@ def tearDownModule():
 class Session:
     """One run of the program in a fresh working folder."""
 
-    def __init__(self, name, keys, fast_clock=True, timeout=60):
+    def __init__(self, name, keys, fast_clock=True, timeout=60, window=False):
         self.dir = os.path.join(ROOT, name)
         work = os.path.join(self.dir, "vidaria-light")
         for sub in ("temp", "downloads", "sons"):
@@ -124,11 +124,17 @@ class Session:
                "--screen", self.screen_file, "--transcript", self.transcript_file]
         if fast_clock:
             cmd.insert(2, "--fast-clock")
+        if window:  # the real window, keys typed by xdotool
+            env["CANTORIA_MEDIA"] = "mpv"
+            cmd = ["bash", os.path.join(os.path.dirname(os.path.abspath(__file__)), "vidaria_window.sh"),
+                   os.path.join(BUILD, "vidaria-light"), ini, self.screen_file, self.transcript_file,
+                   os.path.join(BUILD, "tests", "app", "artefacts")]
         started = time.monotonic()
         done = subprocess.run(cmd, env=env, cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=timeout)
         self.seconds = time.monotonic() - started
         self.status = done.returncode
+        self.stdout = done.stdout.decode("utf-8", "replace")
         self.stderr = done.stderr.decode("utf-8", "replace")
         self.screen = self.read(self.screen_file)
         # The transcript's "say" lines are what was given to the voice.
@@ -154,6 +160,20 @@ class Session:
     def describe(self):
         return (f"status {self.status}\n--- stderr\n{self.stderr}\n--- screen\n{self.screen}\n--- said\n"
                 + "\n".join(self.said) + "\n--- player\n" + "\n".join("\t".join(e) for e in self.media))
+
+
+class RealWindow(unittest.TestCase):
+    def test_a_video_plays_inside_the_console_window(self):
+        s = Session("janela", "", window=True, timeout=180)
+        if s.status == 77:
+            self.skipTest(s.stdout.strip())
+        self.assertEqual(s.status, 0, s.stdout + s.describe())
+        window = int(s.stdout.split()[-1])
+        self.assertIn(f"window musica handle {window}", s.sent(), s.describe())
+        opens = [c for c in s.sent() if c.startswith("open ")]
+        self.assertEqual([s.answer(c) for c in opens], [["1"]], s.describe())
+        self.assertIn("play musica", s.sent(), s.describe())
+        self.assertEqual(s.sent()[-1], "close musica", s.describe())
 
 
 def duration_of(path):

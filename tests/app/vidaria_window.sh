@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Vidaria-light in the real window on a virtual X server: a search typed with
+# xdotool, a video played inside the console window (a screenshot is kept),
+# then back to the search and out.
+#
+#   vidaria_window.sh PROGRAM SONARA_INI SCREEN_FILE TRANSCRIPT_FILE ARTEFACTS
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+command -v xdotool >/dev/null || { echo "SKIP: xdotool não está instalado"; exit 77; }
+command -v xwininfo >/dev/null || { echo "SKIP: xwininfo não está instalado"; exit 77; }
+if [ -z "${WITH_XVFB_DISPLAY:-}" ]; then
+  exec bash "$here/../../scripts/with_xvfb" bash "$0" "$@"
+fi
+program=$1 ini=$2 screen=$3 transcript=$4 artefacts=$5
+mkdir -p "$artefacts"
+unset SDL_VIDEODRIVER
+"$program" --config "$ini" --screen "$screen" --transcript "$transcript" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' EXIT
+fail() { echo "FALHOU: $*"; exit 1; }
+
+wid=
+for _ in $(seq 400); do
+  wid=$(xdotool search --onlyvisible --class . 2>/dev/null | head -n1)
+  [ -n "$wid" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "o programa terminou antes de abrir a janela"
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "a janela não apareceu"
+xdotool mousemove --window "$wid" 200 200
+xdotool windowfocus "$wid" 2>/dev/null
+sleep 1
+xdotool type --delay 60 mar
+xdotool key Return
+sleep 3
+xdotool key Return
+children=0
+for _ in $(seq 150); do
+  children=$(xwininfo -children -id "$wid" 2>/dev/null | sed -n 's/^ *\([0-9]*\) childr\?e\?n\?.*/\1/p' | head -n1)
+  [ "${children:-0}" -gt 0 ] && break
+  sleep 0.1
+done
+[ "${children:-0}" -gt 0 ] || fail "o vídeo não apareceu dentro da janela"
+sleep 1.5
+import -window root "$artefacts/vidaria_janela.png" 2>/dev/null || xwd -root -silent >"$artefacts/vidaria_janela.xwd"
+xdotool key Escape
+sleep 1
+xdotool key Escape
+sleep 1
+xdotool key Return
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "o programa não terminou"
+wait "$pid"
+status=$?
+trap - EXIT
+[ "$status" = 0 ] || fail "saída $status"
+printf '%d\n' "$wid"
