@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/encoding.h"
+
 namespace vidaria::pages {
 namespace {
 
@@ -11,36 +13,6 @@ int hex_digit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// Length of the UTF-8 sequence at i, or 0 when the bytes there are not one.
-size_t utf8_sequence(std::string_view s, size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  return n;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Windows-1252's characters 0x80..0x9F (0 where the code page has none).
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
 
 std::string page(std::string_view title, std::string_view body) {
   return "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head><meta charset=\"utf-8\"><title>" +
@@ -62,18 +34,8 @@ std::string decode_query_value(std::string_view raw) {
       bytes += raw[i];
     }
   }
-  std::string out;
-  for (size_t i = 0; i < bytes.size();) {
-    if (const size_t n = utf8_sequence(bytes, i)) {
-      out.append(bytes, i, n);
-      i += n;
-      continue;
-    }
-    const auto b = static_cast<unsigned char>(bytes[i++]);
-    const uint32_t cp = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
-    if (cp != 0) append_utf8(out, cp);
-  }
-  return out;
+  // Browsers send UTF-8; an older client may send Windows-1252 bytes.
+  return cantoria::looks_like_utf8(bytes) ? bytes : cantoria::cp1252_to_utf8(bytes);
 }
 
 std::string html_escape(std::string_view text) {

@@ -68,6 +68,10 @@ std::unique_ptr<System> create_posix_system();
 std::unique_ptr<Clipboard> create_memory_clipboard();
 std::unique_ptr<System> create_unknown_system();  // no power information
 
+// The names an environment variable gives ("a,b", blanks ignored): how a
+// user picks backends and drivers (CANTORIA_BACKEND, CANTORIA_AUDIO...).
+std::vector<std::string> names_from_environment(const char* variable);
+
 // The parts of a broken-down C time (std::tm), shared by the clocks.
 LocalTime to_local_time(const std::tm& tm, int millisecond);
 

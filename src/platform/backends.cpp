@@ -33,24 +33,6 @@ const Descriptor* find_by_name(const Descriptor* const (&table)[N], std::string_
   return nullptr;
 }
 
-// "a,b" from an environment variable, blanks ignored.
-std::vector<std::string> names_from_environment(const char* variable) {
-  std::vector<std::string> names;
-  const char* value = std::getenv(variable);
-  if (value == nullptr) return names;
-  std::string name;
-  for (const char* p = value;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      if (!name.empty()) names.push_back(name);
-      name.clear();
-      if (*p == '\0') break;
-    } else if (*p != ' ') {
-      name += *p;
-    }
-  }
-  return names;
-}
-
 void add_reason(std::string& reasons, std::string_view name, const std::string& reason) {
   if (!reasons.empty()) reasons += "; ";
   reasons += std::string(name) + ": " + reason;
@@ -132,6 +114,23 @@ std::unique_ptr<AudioOut> create_null_audio(EventQueue&, Window&, std::string&) 
 }
 
 }  // namespace
+
+std::vector<std::string> names_from_environment(const char* variable) {
+  std::vector<std::string> names;
+  const char* value = std::getenv(variable);
+  if (value == nullptr) return names;
+  std::string name;
+  for (const char* p = value;; ++p) {
+    if (*p == ',' || *p == '\0') {
+      if (!name.empty()) names.push_back(name);
+      name.clear();
+      if (*p == '\0') break;
+    } else if (*p != ' ') {
+      name += *p;
+    }
+  }
+  return names;
+}
 
 const AudioDriverDescriptor kNullAudioDriver = {"null", create_null_audio};
 

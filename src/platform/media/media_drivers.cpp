@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/media.h"
 
 namespace cantoria::platform {
@@ -17,23 +18,6 @@ const MediaDriverDescriptor* const kMediaDrivers[] = {
 #endif
     &kNullMediaDriver,
 };
-
-std::vector<std::string> names_from(const char* variable) {
-  std::vector<std::string> names;
-  const char* value = std::getenv(variable);
-  if (!value) return names;
-  std::string name;
-  for (const char* p = value;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      if (!name.empty()) names.push_back(name);
-      name.clear();
-      if (!*p) break;
-    } else if (*p != ' ') {
-      name += *p;
-    }
-  }
-  return names;
-}
 
 class NullMediaService final : public MediaService {
  public:
@@ -143,7 +127,7 @@ const MediaDriverDescriptor kNullMediaDriver = {"null", create_null};
 
 std::unique_ptr<MediaService> make_media_service(const MediaOptions& options,
                                                  std::vector<std::string> names) {
-  if (names.empty()) names = names_from("CANTORIA_MEDIA");
+  if (names.empty()) names = names_from_environment("CANTORIA_MEDIA");
   if (names.empty())
     for (const MediaDriverDescriptor* d : kMediaDrivers) names.push_back(d->name);
   for (const std::string& name : names) {

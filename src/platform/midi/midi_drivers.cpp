@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/midi.h"
 
 namespace cantoria::platform {
@@ -16,23 +17,6 @@ const MidiDriverDescriptor* const kMidiDrivers[] = {
 #endif
     &kNullMidiDriver,
 };
-
-std::vector<std::string> names_from(const char* variable) {
-  std::vector<std::string> names;
-  const char* value = std::getenv(variable);
-  if (!value) return names;
-  std::string name;
-  for (const char* p = value;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      if (!name.empty()) names.push_back(name);
-      name.clear();
-      if (!*p) break;
-    } else if (*p != ' ') {
-      name += *p;
-    }
-  }
-  return names;
-}
 
 // Takes every message and plays nothing, as a machine without a
 // synthesiser does.
@@ -65,7 +49,7 @@ const MidiDriverDescriptor kNullMidiDriver = {"null", open_null};
 
 std::unique_ptr<MidiOut> open_midi_output(const MidiOptions& options, std::string& error,
                                           std::vector<std::string> names) {
-  if (names.empty()) names = names_from("CANTORIA_MIDI");
+  if (names.empty()) names = names_from_environment("CANTORIA_MIDI");
   if (names.empty())
     for (const MidiDriverDescriptor* d : kMidiDrivers) names.push_back(d->name);
   error.clear();

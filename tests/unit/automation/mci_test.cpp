@@ -161,7 +161,10 @@ class MpvTest : public MciTest {
                           "-pix_fmt yuv420p video.mp4"),
               0);
     std::fclose(std::fopen("estragado.mp4", "w"));
-    st_->media = platform::make_media_service({true, [] {}}, {"mpv"});
+    platform::MediaOptions options;
+    options.headless = true;
+    options.wake = [] {};
+    st_->media = platform::make_media_service(options, {"mpv"});
     if (std::string_view(st_->media->name()) != "mpv") GTEST_SKIP() << "built without libmpv";
   }
 };
