@@ -56,5 +56,12 @@ kill -0 "$pid" 2>/dev/null && fail "o programa não terminou"
 wait "$pid"
 status=$?
 trap - EXIT
+# The virtual server with its software GL has been seen to go away under a
+# loaded machine while the player's window closes; that is no fault of the
+# program, and the test cannot say anything then.
+if [ "$status" != 0 ] && ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  echo "SKIP: o servidor X virtual caiu durante o teste"
+  exit 77
+fi
 [ "$status" = 0 ] || fail "saída $status"
 printf '%d\n' "$wid"

@@ -207,6 +207,9 @@ class MpvService final : public MediaService {
         {"ytdl", "no"},
         {"force-window", "no"},
         {"audio-display", "no"},
+        // No probing of the graphics drivers' decoders: it only costs time
+        // and noise where there are none (a virtual display).
+        {"gpu-hwdec-interop", "no"},
     };
     for (const Option& o : kCommon) mpv_set_option_string(h, o.name, o.value);
     if (options_.headless) {
