@@ -32,10 +32,16 @@ xdotool windowfocus "$wid" 2>/dev/null
 sleep 1
 xdotool type --delay 60 mar
 xdotool key Return
-sleep 3
+# The results menu is up when the window takes the search's title.
+for _ in $(seq 300); do
+  [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "mar - Vidaria-light" ] && break
+  sleep 0.1
+done
+[ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "mar - Vidaria-light" ] || fail "o menu de resultados não apareceu"
+sleep 0.5
 xdotool key Return
 children=0
-for _ in $(seq 150); do
+for _ in $(seq 300); do
   children=$(xwininfo -children -id "$wid" 2>/dev/null | sed -n 's/^ *\([0-9]*\) childr\?e\?n\?.*/\1/p' | head -n1)
   [ "${children:-0}" -gt 0 ] && break
   sleep 0.1
