@@ -16,15 +16,7 @@ int main(int argc, char** argv) {
   using namespace cantoria;
   const LaunchProgram program{"vidaria-light", false};
   LaunchOptions options;
-  bool help = false;
-  if (!parse_launch_arguments(program, argc, argv, options, help)) {
-    print_launch_usage(program, stderr);
-    return kExitLaunchError;
-  }
-  if (help) {
-    print_launch_usage(program, stdout);
-    return 0;
-  }
+  if (int status = 0; !read_launch_command_line(program, argc, argv, options, status)) return status;
   return launch(program, options, argv[0], [](Runtime& rt, std::vector<std::string>& lines) {
     const vidaria::ServiceAddresses addresses = vidaria::read_service_addresses(rt.config);
     lines.reserve(vidaria::kScriptLineCount);

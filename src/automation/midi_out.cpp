@@ -1,6 +1,5 @@
 #include "automation/midi_out.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -20,11 +19,10 @@ void midi_open(ConsoleRuntime& rt, AutomationState& st) {
   if (st.open_midi) {
     st.midi = st.open_midi();
   } else {
-    std::vector<std::string> names;
-    // A run without screen and sound plays nowhere, unless asked.
-    if (std::string_view(rt.platform->name) == "headless" && !std::getenv("CANTORIA_MIDI")) names = {"null"};
+    platform::MidiOptions options;
+    options.headless = std::string_view(rt.platform->name) == "headless";
     std::string error;
-    st.midi = platform::open_midi_output({}, error, names);
+    st.midi = platform::open_midi_output(options, error, {});
   }
   st.midi_result = st.midi ? platform::kMidiOk : platform::kMidiNoDevice;
   send(st, kMidiSystemReset);

@@ -23,6 +23,9 @@ class MidiOut {
 };
 
 struct MidiOptions {
+  // No sound device (a headless run): the null output, unless CANTORIA_MIDI
+  // names another.
+  bool headless = false;
   std::string soundfont;    // empty: the system's General MIDI soundfont
   std::string render_file;  // not empty: a WAV file instead of the sound device
 };

@@ -177,6 +177,22 @@ bool parse_launch_arguments(const LaunchProgram& program, int argc, char** argv,
   return true;
 }
 
+bool read_launch_command_line(const LaunchProgram& program, int argc, char** argv, LaunchOptions& options,
+                              int& exit_status) {
+  bool help = false;
+  if (!parse_launch_arguments(program, argc, argv, options, help)) {
+    print_launch_usage(program, stderr);
+    exit_status = kExitLaunchError;
+    return false;
+  }
+  if (help) {
+    print_launch_usage(program, stdout);
+    exit_status = 0;
+    return false;
+  }
+  return true;
+}
+
 bool load_script_file(const LaunchProgram& program, const std::string& path,
                       std::vector<std::string>& lines) {
   std::string text;

@@ -50,6 +50,11 @@ struct LaunchProgram {
 bool parse_launch_arguments(const LaunchProgram& program, int argc, char** argv, LaunchOptions& options,
                             bool& help);
 void print_launch_usage(const LaunchProgram& program, std::FILE* out);
+// parse_launch_arguments with what every main does about it: the usage on a
+// bad command line (exit_status kExitLaunchError) or for --help (0). False
+// when the program should end now with exit_status.
+bool read_launch_command_line(const LaunchProgram& program, int argc, char** argv, LaunchOptions& options,
+                              int& exit_status);
 
 // A message of the program (Windows-1252) on standard error, as UTF-8.
 void launch_complain(const LaunchProgram& program, const std::string& message_cp1252);

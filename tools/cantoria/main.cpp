@@ -8,15 +8,7 @@ int main(int argc, char** argv) {
   using namespace cantoria;
   const LaunchProgram program{"cantoria", true};
   LaunchOptions options;
-  bool help = false;
-  if (!parse_launch_arguments(program, argc, argv, options, help)) {
-    print_launch_usage(program, stderr);
-    return kExitLaunchError;
-  }
-  if (help) {
-    print_launch_usage(program, stdout);
-    return 0;
-  }
+  if (int status = 0; !read_launch_command_line(program, argc, argv, options, status)) return status;
   // The script is read before any window opens, so a wrong name costs nothing.
   std::vector<std::string> script;
   if (!load_script_file(program, options.script, script)) return kExitLaunchError;

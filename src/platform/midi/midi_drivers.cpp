@@ -50,6 +50,7 @@ const MidiDriverDescriptor kNullMidiDriver = {"null", open_null};
 std::unique_ptr<MidiOut> open_midi_output(const MidiOptions& options, std::string& error,
                                           std::vector<std::string> names) {
   if (names.empty()) names = names_from_environment("CANTORIA_MIDI");
+  if (names.empty() && options.headless) names = {"null"};
   if (names.empty())
     for (const MidiDriverDescriptor* d : kMidiDrivers) names.push_back(d->name);
   error.clear();
