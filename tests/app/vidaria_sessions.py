@@ -162,11 +162,6 @@ class Session:
                 + "\n".join(self.said) + "\n--- player\n" + "\n".join("\t".join(e) for e in self.media))
 
 
-# Left out of the default run for now: on the fresh-clone CI machine the
-# player's X connection broke when the video closed (the program then exits
-# with status 1); it passes on the development machine. VIDARIA_REAL_WINDOW=1
-# runs it.
-@unittest.skipUnless(os.environ.get("VIDARIA_REAL_WINDOW") == "1", "VIDARIA_REAL_WINDOW=1 runs the real window")
 class RealWindow(unittest.TestCase):
     def test_a_video_plays_inside_the_console_window(self):
         s = Session("janela", "", window=True, timeout=180)

@@ -218,6 +218,16 @@ class MpvService final : public MediaService {
     } else if (options_.sound_only) {
       mpv_set_option_string(h, "vo", "null");
       mpv_set_option_string(h, "input-terminal", "no");
+    } else {
+      // Video is drawn inside our X window, so only outputs that can embed
+      // there. Left to its own probing the player tries a console (DRM)
+      // output that closes descriptor 0 on its way out, later cutting
+      // whichever connection holds that number, and may pick an SDL output
+      // that would share our own SDL state. A software renderer (virtual
+      // displays, machines without a graphics driver) is accepted as is.
+      mpv_set_option_string(h, "vo", "gpu,xv,x11");
+      mpv_set_option_string(h, "gpu-context", "x11egl");
+      mpv_set_option_string(h, "gpu-sw", "yes");
     }
     if (mpv_initialize(h) < 0) {
       mpv_terminate_destroy(h);
