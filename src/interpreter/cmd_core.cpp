@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "interpreter/handlers.h"
-#include "interpreter/scanner.h"
 #include "interpreter/interpreter_runtime.h"
+#include "interpreter/scanner.h"
 #include "speech/front_end.h"
 #include "text/literal.h"
 
@@ -102,7 +102,8 @@ constexpr FunctionWord kFunctions[] = {
     {"CHR ", Function::Chr, 1},         {"ASC ", Function::Asc, 1},
 };
 
-bool apply_function(InterpreterRuntime& rt, Function f, const std::string& a, const std::string& b, std::string& out) {
+bool apply_function(InterpreterRuntime& rt, Function f, const std::string& a, const std::string& b,
+                    std::string& out) {
   switch (f) {
     case Function::Tamanho:
       out = std::to_string(a.size());
@@ -155,7 +156,11 @@ bool cmd_seja(InterpreterRuntime& rt, std::string_view args) {
     variable(rt, target) = std::move(result);
     return true;
   }
+  // Every function word starts with a letter; most sources do not.
+  const char first = to_upper_char(args[0]);
+  const bool may_be_function = first >= 'A' && first <= 'Z';
   for (const FunctionWord& f : kFunctions) {
+    if (!may_be_function) break;
     std::string_view rest = args;
     if (!read_keyword(rest, f.word)) continue;
     std::string a, b;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <unordered_map>
 
 #include "interpreter/interpreter_runtime.h"
 #include "interpreter/scanner.h"
@@ -138,20 +137,39 @@ constexpr bool same_command(std::string_view a, std::string_view b) {
 static_assert(same_command("TÍTULO"_cp, "TITULO") && same_command("LÊ"_cp, "LE") &&
               same_command("SENÃO"_cp, "SENAO"));
 
-// Every line runs through the lookup, so the table is also kept as a hash map.
-const std::unordered_map<std::string_view, const CommandEntry*>& command_map() {
-  static const auto* const map = [] {
-    auto* m = new std::unordered_map<std::string_view, const CommandEntry*>();
-    for (const CommandEntry& e : kCommandTable) m->emplace(e.word, &e);
-    return m;
-  }();
-  return *map;
-}
+// Every line runs through the lookup, so the table is also kept as an
+// open-addressed hash table: words are short, and a few multiplications beat
+// a general string hash and a node per entry.
+class CommandIndex {
+ public:
+  CommandIndex() {
+    for (const CommandEntry& e : kCommandTable) {
+      size_t i = hash(e.word) & kMask;
+      while (slots_[i]) i = (i + 1) & kMask;
+      slots_[i] = &e;
+    }
+  }
+  const CommandEntry* find(std::string_view word) const {
+    for (size_t i = hash(word) & kMask; slots_[i]; i = (i + 1) & kMask)
+      if (slots_[i]->word == word) return slots_[i];
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;  // a power of two, well above the table's size
+  static constexpr size_t kMask = kSlots - 1;
+  static_assert(kCommandTable.size() * 2 < kSlots);
+  static size_t hash(std::string_view word) {
+    size_t h = word.size();
+    for (char c : word) h = h * 131 + static_cast<unsigned char>(c);
+    return h ^ (h >> 9);
+  }
+  std::array<const CommandEntry*, kSlots> slots_{};
+};
 
 const CommandEntry* find_command(std::string_view upper_word) {
-  const auto& map = command_map();
-  const auto it = map.find(upper_word);
-  return it == map.end() ? nullptr : it->second;
+  static const CommandIndex index;
+  return index.find(upper_word);
 }
 
 bool command_not_available(InterpreterRuntime& rt, std::string_view word) {
@@ -210,6 +228,43 @@ bool execute_line(InterpreterRuntime& rt, std::string_view line, bool restricted
   if (restricted) --st.restricted_depth;
   st.error_flag = !ok;
   return ok;
+}
+
+namespace {
+
+DecodedLine decode_line(std::string_view stored) {
+  const std::string_view line = trim(stored);
+  if (line.empty() || line[0] == '*' || line[0] == '@') return {DecodedLine::Kind::Nothing};
+  const size_t blank = line.find(' ');
+  const CommandEntry* e = find_command(to_upper(line.substr(0, blank)));
+  if (!e || !e->handler) return {DecodedLine::Kind::Other};
+  const std::string_view args =
+      blank == std::string_view::npos ? std::string_view() : trim(line.substr(blank + 1));
+  const size_t begin = args.empty() ? 0 : static_cast<size_t>(args.data() - stored.data());
+  return {DecodedLine::Kind::Command, e, static_cast<uint32_t>(begin), static_cast<uint32_t>(args.size())};
+}
+
+}  // namespace
+
+bool execute_stored_line(InterpreterRuntime& rt, int number) {
+  InterpreterState& st = rt.interp;
+  const std::string_view line = st.script_lines[number - 1];
+  DecodedLine& decoded = st.decoded_lines[number - 1];
+  if (decoded.kind == DecodedLine::Kind::Unread) decoded = decode_line(line);
+  switch (decoded.kind) {
+    case DecodedLine::Kind::Nothing:
+      return true;
+    case DecodedLine::Kind::Command:
+      // The trace shows the line as it is read, so it takes the general path.
+      if (!st.debug_flag) {
+        const bool ok = decoded.entry->handler(rt, line.substr(decoded.args_begin, decoded.args_size));
+        st.error_flag = !ok;
+        return ok;
+      }
+      [[fallthrough]];
+    default:
+      return execute_line(rt, line);
+  }
 }
 
 }  // namespace cantoria

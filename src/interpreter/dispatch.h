@@ -33,6 +33,10 @@ struct CommandEntry {
 // Sets error_flag to the opposite of the result of a dispatched command.
 bool execute_line(InterpreterRuntime& rt, std::string_view line, bool restricted = false);
 
+// Runs stored line `number` as execute_line would (not restricted), keeping
+// what it finds of the line for the next time the line runs.
+bool execute_stored_line(InterpreterRuntime& rt, int number);
+
 // Looks the command word up (upper-cased) and calls its handler with the
 // trimmed argument text; an unknown word says "Comando inválido: WORD".
 bool dispatch_command(InterpreterRuntime& rt, std::string_view word, std::string_view args);

@@ -5,9 +5,9 @@
 #include "forms/startup.h"
 #include "interpreter/dispatch.h"
 #include "interpreter/file_slots.h"
+#include "interpreter/interpreter_runtime.h"
 #include "interpreter/labels.h"
 #include "interpreter/lists.h"
-#include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 #include "text/literal.h"
 
@@ -71,8 +71,12 @@ void start_interpreter(InterpreterRuntime& rt, std::string_view program_name) {
 bool add_script_line(InterpreterRuntime& rt, std::string_view text, int number) {
   if (number < 1 || number > kMaxScriptLines) return false;
   InterpreterState& st = rt.interp;
-  if (static_cast<int>(st.script_lines.size()) < number) st.script_lines.resize(number);
+  if (static_cast<int>(st.script_lines.size()) < number) {
+    st.script_lines.resize(number);
+    st.decoded_lines.resize(number);
+  }
   st.script_lines[number - 1].assign(text);
+  st.decoded_lines[number - 1] = DecodedLine{};
   st.line_count = number;
   invalidate_labels(rt);
   return true;
@@ -88,13 +92,14 @@ RunResult run_script(InterpreterRuntime& rt) {
   st.check_status = 0;
 
   while (st.current_line <= st.line_count && !st.stop_flag && !st.error_flag && !rt.quitting) {
-    execute_line(rt, st.script_lines[st.current_line - 1]);
+    execute_stored_line(rt, st.current_line);
     if (!st.stop_flag && !st.error_flag) ++st.current_line;
   }
 
   // The store is spent: a second run finds nothing.
   st.line_count = 0;
   st.script_lines.clear();
+  st.decoded_lines.clear();
   invalidate_labels(rt);
   return RunResult{st.error_flag, st.current_line};
 }

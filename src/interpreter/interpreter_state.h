@@ -9,6 +9,8 @@
 
 namespace cantoria {
 
+struct CommandEntry;
+
 inline constexpr int kLetterVariables = 26;
 inline constexpr int kNamedVariables = 101;
 inline constexpr int kVariableSlots = kLetterVariables + kNamedVariables;
@@ -29,10 +31,26 @@ struct LabelIndex {
   std::unordered_map<std::string, int> first_line;
 };
 
+// What the run loop learned about a stored line the first time it ran it,
+// so that loops do not split and look up the command word on every pass.
+struct DecodedLine {
+  enum class Kind : uint8_t {
+    Unread,   // not run yet since it was stored
+    Nothing,  // empty, comment or label
+    Command,  // a known word: entry and the trimmed argument text
+    Other,    // anything else takes the general path (and its messages)
+  };
+  Kind kind = Kind::Unread;
+  const CommandEntry* entry = nullptr;
+  uint32_t args_begin = 0;
+  uint32_t args_size = 0;
+};
+
 struct InterpreterState {
   // Script store: line n is script_lines[n - 1]; line_count is the highest
   // number added (0 when empty, and again after a run).
   std::vector<std::string> script_lines;
+  std::vector<DecodedLine> decoded_lines;  // beside script_lines, same index
   int line_count = 0;
 
   int current_line = 1;
