@@ -1,5 +1,6 @@
 // brisa: the synthesiser on its own, to hear it and to look inside it.
 //
+//   brisa [options] --words [TEXT]    the words each line is read as, one line out per line in
 //   brisa [options] --phones [TEXT]   each word and its phones ("word<TAB>phones")
 //   brisa [options] --pho [TEXT]      the MBROLA lines
 //   brisa [options] --wav FILE [TEXT] the audio as a 16 kHz WAV file
@@ -18,7 +19,7 @@
 
 #include "brisa/pipeline.h"
 #include "console/console.h"
-#include "text/encoding.h"
+#include "text/cp1252.h"
 #include "brisa/brisa.h"
 #include "platform/headless/headless.h"
 #include "sound/wav_format.h"
@@ -30,7 +31,7 @@ namespace {
 
 using namespace cantoria;
 
-enum class Mode { None, Phones, Pho, Wav, Say };
+enum class Mode { None, Words, Phones, Pho, Wav, Say };
 
 struct Options {
   Mode mode = Mode::None;
@@ -43,7 +44,7 @@ struct Options {
 
 int usage() {
   std::cerr << "uso: brisa [--data PASTA] [--voice VOZ] [--speed N] [--pitch N]\n"
-               "             (--phones | --pho | --wav ARQUIVO | --say) [TEXTO]\n";
+               "             (--words | --phones | --pho | --wav ARQUIVO | --say) [TEXTO]\n";
   return 2;
 }
 
@@ -62,7 +63,8 @@ bool parse(int argc, char** argv, Options& o) {
       return true;
     };
     std::string number;
-    if (a == "--phones") o.mode = Mode::Phones;
+    if (a == "--words") o.mode = Mode::Words;
+    else if (a == "--phones") o.mode = Mode::Phones;
     else if (a == "--pho") o.mode = Mode::Pho;
     else if (a == "--say") o.mode = Mode::Say;
     else if (a == "--wav") {
@@ -110,6 +112,20 @@ void print_phones(BrisaRuntime& rt, const std::string& line) {
     }
     std::cout << cp1252_to_utf8(word) << '\t' << cp1252_to_utf8(phones) << '\n';
   }
+}
+
+// The words of the line as the synthesiser will say them, blank-separated:
+// the tokens that are words, without the punctuation that only shapes the
+// melody.
+void print_words(BrisaRuntime& rt, const std::string& line) {
+  const std::string normalised = brisa::normalise_text(rt.brisa.abbreviations, line);
+  std::string words;
+  for (const brisa::Token& token : brisa::make_tokens(rt.brisa.prosody, normalised)) {
+    if (token.text.empty() || !text::is_text_letter(token.text[0])) continue;
+    if (!words.empty()) words += ' ';
+    words += token.text;
+  }
+  std::cout << cp1252_to_utf8(words) << '\n';
 }
 
 void write_wav(const std::string& path, const std::vector<uint8_t>& pcm) {
@@ -167,6 +183,9 @@ int main(int argc, char** argv) {
   auto handle = [&](const std::string& utf8) {
     const std::string text = to_script_text(utf8);
     switch (o.mode) {
+      case Mode::Words:
+        print_words(rt, text);
+        break;
       case Mode::Phones:
         print_phones(rt, text);
         break;
