@@ -176,6 +176,9 @@ std::string TextReader::next_word(size_t i, size_t* end) const {
 // (followed by a blank, a punctuation mark or the end of the text) or with
 // its ordinal mark ("nº"). Returns false, moving nothing, otherwise.
 bool TextReader::read_abbreviation(std::string_view word, size_t end) {
+  // In ordinary text, capitals are an acronym even when the table knows the
+  // letters: "MT." ends a sentence about the state, not "muito".
+  if (!shouted_ && word.size() >= 2 && text::upper_1252(word) == word) return false;
   if (is_ordinal_mark(at(end))) {
     std::string key(word);
     key += "º"_cpv;
@@ -207,7 +210,17 @@ bool TextReader::read_roman(std::string_view word, size_t start) {
   const std::string lower = text::lower_1252(before);
   const bool parts = counts_parts(lower);
   const bool name = before.size() >= 2 && before[0] != lower[0] && before.substr(1) == lower.substr(1);
-  if (!parts && !(name && value <= 40 && word.find_first_not_of("IVX") == std::string_view::npos)) return false;
+  const bool plain_letters = value <= 40 && word.find_first_not_of("IVX") == std::string_view::npos;
+  // "II Guerra Mundial", "III Reich": before a name it is an ordinal that
+  // agrees with it.
+  size_t after = 0;
+  const std::string following = next_word(start + word.size(), &after);
+  if (!parts && !name && plain_letters && value >= 2 && following.size() >= 2 &&
+      text::to_upper_1252(following[0]) == following[0] && text::lower_1252(following.substr(1)) == following.substr(1)) {
+    say(ordinal_words(uint64_t(value), is_feminine_noun(following) ? Gender::Feminine : Gender::Masculine));
+    return true;
+  }
+  if (!parts && !(name && plain_letters)) return false;
   if (value > 10) {
     say(cardinal_words(uint64_t(value)));
   } else {
@@ -234,9 +247,13 @@ void TextReader::read_word() {
   }
   if (read_abbreviation(word, i)) return;
   p_ = i;
-  // Letters glued to digits make a code: AD4521, MP3.
+  // Letters glued to digits make a code, said sign by sign: AD4521, MP3.
   if (digit_at(i)) {
     spell(word);
+    while (letter_at(p_) || digit_at(p_)) {
+      say(digit_at(p_) ? cardinal_words(uint64_t(t_[p_] - '0')) : letter_name(t_[p_]));
+      ++p_;
+    }
     return;
   }
   if (all_upper && word.size() >= 1 && read_roman(word, start)) return;
@@ -244,7 +261,9 @@ void TextReader::read_word() {
     // A word of consonants alone is an acronym, or an abbreviation written
     // without its full stop ("vc", "Sr").
     const std::string expansion = find_abbreviation(table_, word);
-    if (!expansion.empty() && word.size() >= 2) say(expansion);
+    // Capitals are an acronym even when the table knows the letters: MT is
+    // a state, not "muito".
+    if (!expansion.empty() && word.size() >= 2 && !all_upper) say(expansion);
     else if (word.size() >= 2 && all_upper && acronym_is_word(word, shouted_)) say(word);
     else spell(word);
     return;

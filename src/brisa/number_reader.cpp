@@ -389,7 +389,16 @@ void TextReader::read_quantity() {
   if (blank) ++u;
   size_t unit_length = 0;
   const Unit* unit = unit_at(t_.substr(u), unit_length);
-  if (unit && blank && std::string_view(unit->plural) == "vezes") unit = nullptr;  // "2 x 1" is a score
+  if (unit && blank && std::string_view(unit->plural) == "vezes") {
+    // "2 x 1" is a score.
+    if (at(u + 1) == ' ' && digit_at(u + 2)) {
+      say(words);
+      say("a");
+      p_ = u + 1;
+      return;
+    }
+    unit = nullptr;
+  }
   const std::string before = text::lower_1252(previous_word(start));
   Gender gender = Gender::Masculine;
   if (unit) {
