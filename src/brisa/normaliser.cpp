@@ -1,5 +1,6 @@
 #include "brisa/normaliser.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
@@ -209,13 +210,20 @@ bool TextReader::read_roman(std::string_view word, size_t start) {
   if (before.empty()) return false;
   const std::string lower = text::lower_1252(before);
   const bool parts = counts_parts(lower);
-  const bool name = before.size() >= 2 && before[0] != lower[0] && before.substr(1) == lower.substr(1);
+  // A name is capitalised and stands right before, with no full stop between
+  // ("Sr. X" is no king).
+  size_t b = start;
+  while (b > 0 && t_[b - 1] == ' ') --b;
+  const bool name = b > 0 && t_[b - 1] != '.' && before.size() >= 2 && before[0] != lower[0] &&
+                    before.substr(1) == lower.substr(1);
   const bool plain_letters = value <= 40 && word.find_first_not_of("IVX") == std::string_view::npos;
   // "II Guerra Mundial", "III Reich": before a name it is an ordinal that
   // agrees with it.
   size_t after = 0;
   const std::string following = next_word(start + word.size(), &after);
-  if (!parts && !name && plain_letters && value >= 2 && following.size() >= 2 &&
+  static constexpr std::string_view kArticles[] = {"a", "o", "na", "no", "da", "do", "pela", "pelo"};
+  const bool article = std::find(std::begin(kArticles), std::end(kArticles), lower) != std::end(kArticles);
+  if (!parts && !name && plain_letters && (value >= 2 || article) && following.size() >= 2 &&
       text::to_upper_1252(following[0]) == following[0] && text::lower_1252(following.substr(1)) == following.substr(1)) {
     say(ordinal_words(uint64_t(value), is_feminine_noun(following) ? Gender::Feminine : Gender::Masculine));
     return true;
