@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "text/cp1252.h"
 #include "brisa/text_reader.h"
 #include "brisa/vocabulary.h"
+#include "text/cp1252.h"
 #include "text/literal.h"
 
 namespace cantoria::brisa {
@@ -23,36 +23,176 @@ namespace {
 
 // Names of the codes 32-126 and 161-223; the lower-case accented letters
 // borrow the name of their capital.
-constexpr std::array<const char*, 95> kAsciiNames = {
-    "espaço"_cp, "exclamação"_cp, "aspas", "sustenido", "cifrão"_cp, "porcento", "é comercial"_cp,
-    "apóstrofo"_cp, "abre parênteses"_cp, "fecha parênteses"_cp, "asterisco", "mais", "vírgula"_cp,
-    "traço"_cp, "ponto", "barra", "zéro"_cp, "um", "dois", "três"_cp, "quatro", "cinco", "seis", "séte"_cp,
-    "oito", "nóve"_cp, "dois pontos", "ponto e vírgula"_cp, "menor que", "igual", "maior que",
-    "interrogação"_cp, "arrôba"_cp, "a", "bê"_cp, " sê"_cp, " dê"_cp, "é"_cp, "éfe"_cp, "jê"_cp, "agá"_cp,
-    "i", "jóta"_cp, "cá"_cp, "éle"_cp, "ême"_cp, "êne"_cp, "ó"_cp, "pê"_cp, "quê"_cp, "érre"_cp, "ésse"_cp,
-    "tê"_cp, "u", "vê"_cp, "dábliu"_cp, "xis", "ípsilon"_cp, "zê"_cp, "abre colchete", "raiz",
-    "fecha colchete", "circunflexo", "sublinhado", "crase", "a", "bê"_cp, " sê"_cp, " dê"_cp, "é"_cp,
-    "éfe"_cp, "jê"_cp, "agá"_cp, "i", "jota", "cá"_cp, "éle"_cp, "ême"_cp, "ene", "ó"_cp, "pê"_cp, "quê"_cp,
-    "érre"_cp, "ésse"_cp, "tê"_cp, "u", "vê"_cp, "dábliu"_cp, "xis", "ípsilon"_cp, "zê"_cp, "abre chave",
-    "barra vertical", "fecha chave", "til"};
-constexpr std::array<const char*, 60> kHighNames = {
-    "exclamação reversa"_cp, "centavos de dólar"_cp, "libras", "símbolo de moeda"_cp, "iene",
-    "barra interrompida", "parágrafo"_cp, "trema", "copyright", "ordinal feminino", "Aspas esquerdas",
-    "negação"_cp, "hífen"_cp, "Marca registrada", "mácron"_cp, "grau", "mais ou menos", "elevado ao quadrado",
-    "elevado ao cubo", "acento agudo", "mi", "pi", "ponto no meio", "cedilha", "expoente um",
-    "ordinal masculino", "aspas direitas", "um quarto", "um meio", "três quartos"_cp,
-    "interrogação reversa"_cp, "A grave", "A agudo", "A circunflexo", "A com til", "A com trema", "A bola",
-    "A É"_cp, "Cê cedilha"_cp, "É grave"_cp, "É agudo"_cp, "É circunflexo"_cp, "É com trema"_cp, "I grave",
-    "I agudo", "I circunflexo", "I com trema", "Dê cortado"_cp, "N com til", "Ó grave"_cp, "Ó agudo"_cp,
-    "Ó circunflexo"_cp, "Ó com til"_cp, "Ó tremado"_cp, "vezes", "Ó cortado"_cp, "U grave", "U agudo",
-    "U circunflexo", "U com trema"};
+constexpr std::array<const char*, 95> kAsciiNames = {"espaço"_cp,
+                                                     "exclamação"_cp,
+                                                     "aspas",
+                                                     "sustenido",
+                                                     "cifrão"_cp,
+                                                     "porcento",
+                                                     "é comercial"_cp,
+                                                     "apóstrofo"_cp,
+                                                     "abre parênteses"_cp,
+                                                     "fecha parênteses"_cp,
+                                                     "asterisco",
+                                                     "mais",
+                                                     "vírgula"_cp,
+                                                     "traço"_cp,
+                                                     "ponto",
+                                                     "barra",
+                                                     "zéro"_cp,
+                                                     "um",
+                                                     "dois",
+                                                     "três"_cp,
+                                                     "quatro",
+                                                     "cinco",
+                                                     "seis",
+                                                     "séte"_cp,
+                                                     "oito",
+                                                     "nóve"_cp,
+                                                     "dois pontos",
+                                                     "ponto e vírgula"_cp,
+                                                     "menor que",
+                                                     "igual",
+                                                     "maior que",
+                                                     "interrogação"_cp,
+                                                     "arrôba"_cp,
+                                                     "a",
+                                                     "bê"_cp,
+                                                     " sê"_cp,
+                                                     " dê"_cp,
+                                                     "é"_cp,
+                                                     "éfe"_cp,
+                                                     "jê"_cp,
+                                                     "agá"_cp,
+                                                     "i",
+                                                     "jóta"_cp,
+                                                     "cá"_cp,
+                                                     "éle"_cp,
+                                                     "ême"_cp,
+                                                     "êne"_cp,
+                                                     "ó"_cp,
+                                                     "pê"_cp,
+                                                     "quê"_cp,
+                                                     "érre"_cp,
+                                                     "ésse"_cp,
+                                                     "tê"_cp,
+                                                     "u",
+                                                     "vê"_cp,
+                                                     "dábliu"_cp,
+                                                     "xis",
+                                                     "ípsilon"_cp,
+                                                     "zê"_cp,
+                                                     "abre colchete",
+                                                     "raiz",
+                                                     "fecha colchete",
+                                                     "circunflexo",
+                                                     "sublinhado",
+                                                     "crase",
+                                                     "a",
+                                                     "bê"_cp,
+                                                     " sê"_cp,
+                                                     " dê"_cp,
+                                                     "é"_cp,
+                                                     "éfe"_cp,
+                                                     "jê"_cp,
+                                                     "agá"_cp,
+                                                     "i",
+                                                     "jota",
+                                                     "cá"_cp,
+                                                     "éle"_cp,
+                                                     "ême"_cp,
+                                                     "ene",
+                                                     "ó"_cp,
+                                                     "pê"_cp,
+                                                     "quê"_cp,
+                                                     "érre"_cp,
+                                                     "ésse"_cp,
+                                                     "tê"_cp,
+                                                     "u",
+                                                     "vê"_cp,
+                                                     "dábliu"_cp,
+                                                     "xis",
+                                                     "ípsilon"_cp,
+                                                     "zê"_cp,
+                                                     "abre chave",
+                                                     "barra vertical",
+                                                     "fecha chave",
+                                                     "til"};
+constexpr std::array<const char*, 60> kHighNames = {"exclamação reversa"_cp,
+                                                    "centavos de dólar"_cp,
+                                                    "libras",
+                                                    "símbolo de moeda"_cp,
+                                                    "iene",
+                                                    "barra interrompida",
+                                                    "parágrafo"_cp,
+                                                    "trema",
+                                                    "copyright",
+                                                    "ordinal feminino",
+                                                    "Aspas esquerdas",
+                                                    "negação"_cp,
+                                                    "hífen"_cp,
+                                                    "Marca registrada",
+                                                    "mácron"_cp,
+                                                    "grau",
+                                                    "mais ou menos",
+                                                    "elevado ao quadrado",
+                                                    "elevado ao cubo",
+                                                    "acento agudo",
+                                                    "mi",
+                                                    "pi",
+                                                    "ponto no meio",
+                                                    "cedilha",
+                                                    "expoente um",
+                                                    "ordinal masculino",
+                                                    "aspas direitas",
+                                                    "um quarto",
+                                                    "um meio",
+                                                    "três quartos"_cp,
+                                                    "interrogação reversa"_cp,
+                                                    "A grave",
+                                                    "A agudo",
+                                                    "A circunflexo",
+                                                    "A com til",
+                                                    "A com trema",
+                                                    "A bola",
+                                                    "A É"_cp,
+                                                    "Cê cedilha"_cp,
+                                                    "É grave"_cp,
+                                                    "É agudo"_cp,
+                                                    "É circunflexo"_cp,
+                                                    "É com trema"_cp,
+                                                    "I grave",
+                                                    "I agudo",
+                                                    "I circunflexo",
+                                                    "I com trema",
+                                                    "Dê cortado"_cp,
+                                                    "N com til",
+                                                    "Ó grave"_cp,
+                                                    "Ó agudo"_cp,
+                                                    "Ó circunflexo"_cp,
+                                                    "Ó com til"_cp,
+                                                    "Ó tremado"_cp,
+                                                    "vezes",
+                                                    "Ó cortado"_cp,
+                                                    "U grave",
+                                                    "U agudo",
+                                                    "U circunflexo",
+                                                    "U com trema"};
 // clang-format on
 static_assert(kAsciiNames.size() == 127 - 32);
 static_assert(kHighNames.size() == 221 - 161);
 
 bool is_copied_punctuation(char c) {
   switch (c) {
-    case ' ': case '!': case '(': case ')': case ',': case '.': case ':': case ';': case '?':
+    case ' ':
+    case '!':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
       return true;
     default:
       return false;
@@ -62,15 +202,26 @@ bool is_copied_punctuation(char c) {
 bool is_quote(char c) {
   // " ' ` ´ and the typographic quotes and apostrophes ‘ ’ “ ” „ « ».
   switch (byte_of(c)) {
-    case '"': case '\'': case '`': case 0xB4: case 0x91: case 0x92: case 0x93: case 0x94: case 0x84:
-    case 0xAB: case 0xBB:
+    case '"':
+    case '\'':
+    case '`':
+    case 0xB4:
+    case 0x91:
+    case 0x92:
+    case 0x93:
+    case 0x94:
+    case 0x84:
+    case 0xAB:
+    case 0xBB:
       return true;
     default:
       return false;
   }
 }
 
-bool is_ordinal_mark(char c) { return byte_of(c) == 0xBA || byte_of(c) == 0xAA || byte_of(c) == 0xB0; }
+bool is_ordinal_mark(char c) {
+  return byte_of(c) == 0xBA || byte_of(c) == 0xAA || byte_of(c) == 0xB0;
+}
 
 bool has_lower_case(std::string_view t) {
   for (char c : t)
@@ -80,10 +231,9 @@ bool has_lower_case(std::string_view t) {
 
 // Words after which a Roman numeral counts a part of something.
 bool counts_parts(std::string_view lower_word) {
-  static constexpr std::string_view kWords[] = {"século"_cpv, "séculos"_cpv, "séc"_cpv, "capítulo"_cpv,
-                                                "capítulos"_cpv, "cap",         "volume",    "vol",
-                                                "tomo",          "parte",       "livro",     "ato",
-                                                "cena",          "fase",        "título"_cpv, "papa"};
+  static constexpr std::string_view kWords[] = {
+      "século"_cpv, "séculos"_cpv, "séc"_cpv, "capítulo"_cpv, "capítulos"_cpv, "cap",  "volume",     "vol",
+      "tomo",       "parte",       "livro",   "ato",          "cena",          "fase", "título"_cpv, "papa"};
   for (std::string_view w : kWords)
     if (lower_word == w) return true;
   return false;
@@ -140,8 +290,12 @@ std::string symbol_name(uint8_t code) {
 TextReader::TextReader(const Abbreviations& table, std::string_view text)
     : table_(table), t_(text), shouted_(!has_lower_case(text)) {}
 
-bool TextReader::letter_at(size_t i) const { return i < t_.size() && is_text_letter(t_[i]); }
-bool TextReader::digit_at(size_t i) const { return i < t_.size() && is_digit(t_[i]); }
+bool TextReader::letter_at(size_t i) const {
+  return i < t_.size() && is_text_letter(t_[i]);
+}
+bool TextReader::digit_at(size_t i) const {
+  return i < t_.size() && is_digit(t_[i]);
+}
 
 void TextReader::say(std::string_view words) {
   if (words.empty()) return;
@@ -152,7 +306,7 @@ void TextReader::say(std::string_view words) {
 
 void TextReader::spell(std::string_view letters) {
   for (char c : letters) {
-    if (c == '-') continue;
+    if (c == '-' || c == '.') continue;
     say(is_text_letter(c) ? letter_name(c) : symbol_name(byte_of(c)));
   }
 }
@@ -192,7 +346,8 @@ bool TextReader::read_abbreviation(std::string_view word, size_t end) {
   }
   if (at(end) != '.') return false;
   const char after = at(end + 1);
-  if (!(after == ' ' || after == '\0' || after == ',' || after == ';' || after == ':' || after == ')')) return false;
+  if (!(after == ' ' || after == '\0' || after == ',' || after == ';' || after == ':' || after == ')'))
+    return false;
   const std::string expansion = find_abbreviation(table_, word);
   if (expansion.empty()) return false;
   say(expansion);
@@ -224,7 +379,8 @@ bool TextReader::read_roman(std::string_view word, size_t start) {
   static constexpr std::string_view kArticles[] = {"a", "o", "na", "no", "da", "do", "pela", "pelo"};
   const bool article = std::find(std::begin(kArticles), std::end(kArticles), lower) != std::end(kArticles);
   if (!parts && !name && plain_letters && (value >= 2 || article) && following.size() >= 2 &&
-      text::to_upper_1252(following[0]) == following[0] && text::lower_1252(following.substr(1)) == following.substr(1)) {
+      text::to_upper_1252(following[0]) == following[0] &&
+      text::lower_1252(following.substr(1)) == following.substr(1)) {
     say(ordinal_words(uint64_t(value), is_feminine_noun(following) ? Gender::Feminine : Gender::Masculine));
     return true;
   }
@@ -239,7 +395,38 @@ bool TextReader::read_roman(std::string_view word, size_t start) {
   return true;
 }
 
+// Letters with a full stop after each: "a.C.", "p.ex." from the table,
+// "E.U.A.", "S.A." spelled.
+bool TextReader::read_dotted() {
+  std::string key;
+  size_t i = p_;
+  bool single_letters = true;
+  int pieces = 0;
+  while (letter_at(i)) {
+    size_t n = 0;
+    while (letter_at(i + n)) ++n;
+    if (n > 3 || at(i + n) != '.') break;
+    single_letters &= n == 1;
+    if (!key.empty()) key += '.';
+    key += t_.substr(i, n);
+    i += n + 1;
+    ++pieces;
+  }
+  if (pieces < 2) return false;
+  const std::string expansion = find_abbreviation(table_, key);
+  if (expansion.empty() && !single_letters) return false;
+  if (expansion.empty()) {
+    spell(key);
+  } else {
+    say(expansion);
+  }
+  // The full stop that ends the text also ends the sentence.
+  p_ = i >= t_.size() ? i - 1 : i;
+  return true;
+}
+
 void TextReader::read_word() {
+  if (read_dotted()) return;
   const size_t start = p_;
   size_t i = p_;
   bool all_consonants = true, all_upper = true;
@@ -250,8 +437,10 @@ void TextReader::read_word() {
     word += t_[i++];
     // Joined by a hyphen or an apostrophe, two words are said as one: a
     // hyphen stays ("guarda-chuva"), an apostrophe goes ("d'água").
-    if (at(i) == '-' && letter_at(i + 1)) word += t_[i++];
-    else if (is_quote(at(i)) && letter_at(i + 1) && word.size() <= 2) ++i;
+    if (at(i) == '-' && letter_at(i + 1))
+      word += t_[i++];
+    else if (is_quote(at(i)) && letter_at(i + 1) && word.size() <= 2)
+      ++i;
   }
   if (read_abbreviation(word, i)) return;
   p_ = i;
@@ -265,15 +454,26 @@ void TextReader::read_word() {
     return;
   }
   if (all_upper && word.size() >= 1 && read_roman(word, start)) return;
+  // The plural of a spelled acronym: "CDs", "ONGs".
+  const std::string_view stem = std::string_view(word).substr(0, word.size() - 1);
+  if (!all_upper && word.size() >= 3 && word.back() == 's' && text::upper_1252(stem) == stem &&
+      !acronym_is_word(stem, shouted_)) {
+    spell(stem);
+    out_.insert(out_.size() - 1, "s");
+    return;
+  }
   if (all_consonants) {
     // A word of consonants alone is an acronym, or an abbreviation written
     // without its full stop ("vc", "Sr").
     const std::string expansion = find_abbreviation(table_, word);
     // Capitals are an acronym even when the table knows the letters: MT is
     // a state, not "muito".
-    if (!expansion.empty() && word.size() >= 2 && !all_upper) say(expansion);
-    else if (word.size() >= 2 && all_upper && acronym_is_word(word, shouted_)) say(word);
-    else spell(word);
+    if (!expansion.empty() && word.size() >= 2 && !all_upper)
+      say(expansion);
+    else if (word.size() >= 2 && all_upper && acronym_is_word(word, shouted_))
+      say(word);
+    else
+      spell(word);
     return;
   }
   if (all_upper && word.size() >= 2 && !acronym_is_word(word, shouted_)) {

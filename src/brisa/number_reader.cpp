@@ -21,7 +21,7 @@ struct Currency {
   Gender gender;
 };
 constexpr Currency kCurrencies[] = {
-    {"R$", "real", "reais", Gender::Masculine},         {"US$", "dólar"_cp, "dólares"_cp, Gender::Masculine},
+    {"R$", "real", "reais", Gender::Masculine},          {"US$", "dólar"_cp, "dólares"_cp, Gender::Masculine},
     {"U$", "dólar"_cp, "dólares"_cp, Gender::Masculine}, {"€"_cpv, "euro", "euros", Gender::Masculine},
     {"£"_cpv, "libra", "libras", Gender::Feminine},      {"$", "dólar"_cp, "dólares"_cp, Gender::Masculine},
 };
@@ -31,15 +31,10 @@ struct Scale {
   const char* said;
   bool takes_de;  // "dois milhões de reais", but "dois mil reais"
 };
-constexpr Scale kScales[] = {{"mil", "mil", false},
-                             {"milhão"_cpv, "milhão"_cp, true},
-                             {"milhões"_cpv, "milhões"_cp, true},
-                             {"mi", "milhões"_cp, true},
-                             {"bilhão"_cpv, "bilhão"_cp, true},
-                             {"bilhões"_cpv, "bilhões"_cp, true},
-                             {"bi", "bilhões"_cp, true},
-                             {"trilhão"_cpv, "trilhão"_cp, true},
-                             {"trilhões"_cpv, "trilhões"_cp, true}};
+constexpr Scale kScales[] = {
+    {"mil", "mil", false},      {"milhão"_cpv, "milhão"_cp, true},   {"milhões"_cpv, "milhões"_cp, true},
+    {"mi", "milhões"_cp, true}, {"bilhão"_cpv, "bilhão"_cp, true},   {"bilhões"_cpv, "bilhões"_cp, true},
+    {"bi", "bilhões"_cp, true}, {"trilhão"_cpv, "trilhão"_cp, true}, {"trilhões"_cpv, "trilhões"_cp, true}};
 
 const Scale* scale_of(std::string_view word) {
   const std::string w = text::lower_1252(word);
@@ -51,26 +46,27 @@ const Scale* scale_of(std::string_view word) {
 // Feminine-looking words that never are the noun a number counts.
 bool is_function_word(std::string_view lower) {
   static constexpr std::string_view kWords[] = {
-      "a",       "as",     "da",      "das",     "na",      "nas",     "pela",     "pelas",   "essa",
-      "essas",   "esta",   "estas",   "aquela",  "aquelas", "sua",     "suas",     "minha",   "minhas",
-      "tua",     "tuas",   "nossa",   "nossas",  "dela",    "delas",   "ela",      "elas",    "toda",
-      "todas",   "outra",  "outras",  "uma",     "umas",    "cada",    "nenhuma",  "alguma",  "algumas",
-      "muita",   "muitas", "poucas",  "várias"_cpv, "tantas", "quantas", "ambas",  "sobre",   "para",
-      "contra",  "agora",  "ainda",   "fora",    "embora",  "nessa",   "nessas",   "nesta",   "nestas",
-      "numa",    "numas",  "pra",     "mais",    "menos",   "depois",  "antes",    "apenas",  "mas",
-      "desta",   "dessa",  "destas",  "dessas",  "naquela", "daquela", "quase",    "cerca",   "entre"};
+      "a",      "as",     "da",     "das",        "na",      "nas",     "pela",    "pelas",  "essa",
+      "essas",  "esta",   "estas",  "aquela",     "aquelas", "sua",     "suas",    "minha",  "minhas",
+      "tua",    "tuas",   "nossa",  "nossas",     "dela",    "delas",   "ela",     "elas",   "toda",
+      "todas",  "outra",  "outras", "uma",        "umas",    "cada",    "nenhuma", "alguma", "algumas",
+      "muita",  "muitas", "poucas", "várias"_cpv, "tantas",  "quantas", "ambas",   "sobre",  "para",
+      "contra", "agora",  "ainda",  "fora",       "embora",  "nessa",   "nessas",  "nesta",  "nestas",
+      "numa",   "numas",  "pra",    "mais",       "menos",   "depois",  "antes",   "apenas", "mas",
+      "desta",  "dessa",  "destas", "dessas",     "naquela", "daquela", "quase",   "cerca",  "entre"};
   return std::find(std::begin(kWords), std::end(kWords), lower) != std::end(kWords);
 }
 
 // Nouns that a number labels rather than counts: "capítulo 1", "sala 1".
 bool labels_with_number(std::string_view lower) {
   static constexpr std::string_view kWords[] = {
-      "capítulo"_cpv, "cap",   "página"_cpv, "pág"_cpv, "parte",  "fase",    "número"_cpv, "item",   "artigo",
-      "art",          "linha", "sala",       "andar",   "volume", "vol",     "lei",        "nível"_cpv, "opção"_cpv,
-      "versão"_cpv,   "rodada", "etapa",     "questão"_cpv, "exercício"_cpv, "passo", "grupo", "turma", "bloco",
-      "casa",         "quarto", "apartamento", "ônibus"_cpv, "linha",  "canal",  "porta",     "seção"_cpv, "classe",
-      "nota",         "placa", "vaga",       "senha",   "conta",  "loja",    "rua",        "avenida", "rota",
-      "ano",          "dia",   "em",         "até"_cpv, "desde",  "o",       "no",         "do",      "ao"};
+      "capítulo"_cpv, "cap",       "página"_cpv, "pág"_cpv, "parte",  "fase",        "número"_cpv,    "item",
+      "artigo",       "art",       "linha",      "sala",    "andar",  "volume",      "vol",           "lei",
+      "nível"_cpv,    "opção"_cpv, "versão"_cpv, "rodada",  "etapa",  "questão"_cpv, "exercício"_cpv, "passo",
+      "grupo",        "turma",     "bloco",      "casa",    "quarto", "apartamento", "ônibus"_cpv,    "linha",
+      "canal",        "porta",     "seção"_cpv,  "classe",  "nota",   "placa",       "vaga",          "senha",
+      "conta",        "loja",      "rua",        "avenida", "rota",   "ano",         "dia",           "em",
+      "até"_cpv,      "desde",     "o",          "no",      "do",     "ao"};
   return std::find(std::begin(kWords), std::end(kWords), lower) != std::end(kWords);
 }
 
@@ -102,7 +98,6 @@ std::string time_words(uint64_t hours, uint64_t minutes) {
 
 }  // namespace
 
-
 bool TextReader::read_money() {
   for (const Currency& c : kCurrencies) {
     if (t_.substr(p_, c.sign.size()) != c.sign) continue;
@@ -116,8 +111,10 @@ bool TextReader::read_money() {
       const size_t n = digit_run(t_, i);
       whole += t_.substr(i, n);
       i += n;
-      if (at(i) == '.' && digit_run(t_, i + 1) == 3) ++i;
-      else break;
+      if (at(i) == '.' && digit_run(t_, i + 1) == 3)
+        ++i;
+      else
+        break;
     }
     std::string cents;
     if (at(i) == ',' && digit_at(i + 1)) {
@@ -172,7 +169,9 @@ bool TextReader::read_date() {
   const size_t j = p_ + d1 + 1;
   const size_t d2 = digit_run(t_, j);
   const uint64_t first = value_of(t_.substr(p_, d1)), second = value_of(t_.substr(j, d2));
-  auto ends_here = [&](size_t k) { return !digit_at(k) && !letter_at(k) && !((at(k) == '/' || at(k) == '-') && digit_at(k + 1)); };
+  auto ends_here = [&](size_t k) {
+    return !digit_at(k) && !letter_at(k) && !((at(k) == '/' || at(k) == '-') && digit_at(k + 1));
+  };
   if (sep == '/' && d2 == 4 && first >= 1 && first <= 12 && ends_here(j + 4)) {
     say(month_name(int(first)));
     say("de");
@@ -261,6 +260,17 @@ bool TextReader::read_digit_groups() {
       break;
     }
   }
+  // "2-3 dias", "1-0", "1939-1945": a range, each end read as a quantity.
+  const bool short_ends = groups[0].size() <= 3 && groups[1].size() <= 3;
+  const bool years = groups[0].size() == 4 && groups[1].size() == 4 && value_of(groups[0]) >= 1000 &&
+                     value_of(groups[0]) <= 2100 && value_of(groups[1]) >= 1000 &&
+                     value_of(groups[1]) <= 2100;
+  if (separators == "-" && (short_ends || years) && groups[0][0] != '0') {
+    say(cardinal_words(value_of(groups[0]), gender_of_what_follows(i)));
+    say("a");
+    p_ += groups[0].size() + 1;
+    return true;
+  }
   const auto dots = std::count(separators.begin(), separators.end(), '.');
   const bool other = separators.find_first_of("-/") != std::string::npos;
   bool uneven = false;
@@ -270,10 +280,14 @@ bool TextReader::read_digit_groups() {
     say(group_words(groups[g]));
     if (g == separators.size()) break;
     const char s = separators[g];
-    if (s == '-') say("traço"_cp);
-    else if (s == '/') say("barra");
-    else if (uneven) say("ponto");
-    else out_ += ',';
+    if (s == '-')
+      say("traço"_cp);
+    else if (s == '/')
+      say("barra");
+    else if (uneven)
+      say("ponto");
+    else
+      out_ += ',';
   }
   p_ = i;
   return true;
@@ -296,7 +310,8 @@ bool TextReader::read_glued() {
   if ((o == 'o' || o == 'a') && (at(k + 1) == '.' || (at(k + 1) == 's' && at(k + 2) == '.'))) return false;
   size_t end = k;
   while (letter_at(end) || digit_at(end)) ++end;
-  for (size_t i = p_; i < end; ++i) say(digit_at(i) ? cardinal_words(uint64_t(t_[i] - '0')) : letter_name(t_[i]));
+  for (size_t i = p_; i < end; ++i)
+    say(digit_at(i) ? cardinal_words(uint64_t(t_[i] - '0')) : letter_name(t_[i]));
   p_ = end;
   return true;
 }
@@ -316,7 +331,8 @@ std::string TextReader::plain_number(Gender gender, bool* ordinal, uint64_t* val
   // A run holding a hyphen is read digit by digit, as telephone numbers are.
   size_t end = p_;
   bool has_hyphen = false;
-  while (end < t_.size() && (is_digit(t_[end]) || (t_[end] == '-' && digit_at(end + 1)))) has_hyphen |= t_[end++] == '-';
+  while (end < t_.size() && (is_digit(t_[end]) || (t_[end] == '-' && digit_at(end + 1))))
+    has_hyphen |= t_[end++] == '-';
   if (has_hyphen) {
     std::string out;
     for (; p_ < end; ++p_) {
@@ -363,7 +379,36 @@ std::string TextReader::plain_number(Gender gender, bool* ordinal, uint64_t* val
   return zeros + cardinal_words(v, gender);
 }
 
+// "39,90 reais": an amount written before the currency's name.
+bool TextReader::read_named_amount() {
+  size_t i = p_;
+  while (digit_at(i) || (at(i) == '.' && digit_run(t_, i + 1) == 3)) ++i;
+  if (at(i) != ',' || digit_run(t_, i + 1) != 2) return false;
+  size_t end = 0;
+  const std::string name = text::lower_1252(next_word(i + 3, &end));
+  for (const Currency& c : kCurrencies) {
+    if (name != c.one && name != c.many) continue;
+    std::string whole;
+    for (size_t k = p_; k < i; ++k)
+      if (digit_at(k)) whole += t_[k];
+    const uint64_t units = value_of(whole.substr(0, 15)), cents = value_of(t_.substr(i + 1, 2));
+    if (units > 0 || cents == 0) {
+      say(cardinal_words(units, c.gender));
+      say(units == 1 ? c.one : c.many);
+    }
+    if (cents > 0) {
+      if (units > 0) say("e");
+      say(cardinal_words(cents));
+      say(cents == 1 ? "centavo" : "centavos");
+    }
+    p_ = end;
+    return true;
+  }
+  return false;
+}
+
 void TextReader::read_quantity() {
+  if (read_named_amount()) return;
   const size_t start = p_;
   bool ordinal = false;
   uint64_t value = 0;

@@ -8,29 +8,37 @@
 namespace cantoria::brisa {
 namespace {
 
-constexpr std::array<const char*, 10> kOrdinalUnits = {"",       "primeiro", "segundo",   "terceiro", "quarto",
-                                                       "quinto", "sexto",    "sétimo"_cp, "oitavo",   "nono"};
-constexpr std::array<const char*, 10> kOrdinalTens = {
-    "",           "décimo"_cp,       "vigésimo"_cp,       "trigésimo"_cp,    "quadragésimo"_cp,
-    "quinquagésimo"_cp, "sexagésimo"_cp, "septuagésimo"_cp, "octagésimo"_cp, "nonagésimo"_cp};
-constexpr std::array<const char*, 10> kOrdinalHundreds = {
-    "",
-    "centésimo"_cp,
-    "ducentésimo"_cp,
-    "tricentésimo"_cp,
-    "quadrigentésimo"_cp,
-    "quingentésimo"_cp,
-    "seiscentésimo"_cp,
-    "septigentésimo"_cp,
-    "octigentésimo"_cp,
-    "nongentésimo"_cp};
+constexpr std::array<const char*, 10> kOrdinalUnits = {
+    "", "primeiro", "segundo", "terceiro", "quarto", "quinto", "sexto", "sétimo"_cp, "oitavo", "nono"};
+constexpr std::array<const char*, 10> kOrdinalTens = {"",
+                                                      "décimo"_cp,
+                                                      "vigésimo"_cp,
+                                                      "trigésimo"_cp,
+                                                      "quadragésimo"_cp,
+                                                      "quinquagésimo"_cp,
+                                                      "sexagésimo"_cp,
+                                                      "septuagésimo"_cp,
+                                                      "octagésimo"_cp,
+                                                      "nonagésimo"_cp};
+constexpr std::array<const char*, 10> kOrdinalHundreds = {"",
+                                                          "centésimo"_cp,
+                                                          "ducentésimo"_cp,
+                                                          "tricentésimo"_cp,
+                                                          "quadrigentésimo"_cp,
+                                                          "quingentésimo"_cp,
+                                                          "seiscentésimo"_cp,
+                                                          "septigentésimo"_cp,
+                                                          "octigentésimo"_cp,
+                                                          "nongentésimo"_cp};
 
 struct GroupName {
   const char* singular;
   const char* plural;
 };
-constexpr std::array<GroupName, 4> kGroupNames = {
-    {{"trilhão"_cp, "trilhões"_cp}, {"bilhão"_cp, "bilhões"_cp}, {"milhão"_cp, "milhões"_cp}, {"mil", "mil"}}};
+constexpr std::array<GroupName, 4> kGroupNames = {{{"trilhão"_cp, "trilhões"_cp},
+                                                   {"bilhão"_cp, "bilhões"_cp},
+                                                   {"milhão"_cp, "milhões"_cp},
+                                                   {"mil", "mil"}}};
 constexpr int kGroups = int(kGroupNames.size()) + 1;
 
 std::string unit_word(int u, Gender g) {
@@ -87,7 +95,9 @@ std::string cardinal_words(uint64_t value, Gender gender) {
     std::string words = group_words(n, agree);
     // "mil", never "um mil"; "um milhão" keeps its "um".
     if (g == kGroups - 2 && n == 1) words.clear();
-    if (g < kGroups - 1) words += std::string(words.empty() ? "" : " ") + (n == 1 ? kGroupNames[g].singular : kGroupNames[g].plural);
+    if (g < kGroups - 1)
+      words +=
+          std::string(words.empty() ? "" : " ") + (n == 1 ? kGroupNames[g].singular : kGroupNames[g].plural);
     // The last group is joined with "e" only when it is below a hundred or
     // a round hundred: "mil e quinhentos", "dois mil e vinte", but "mil
     // oitocentos e vinte e dois".
@@ -100,11 +110,12 @@ std::string cardinal_words(uint64_t value, Gender gender) {
 std::string ordinal_words(uint64_t value, Gender gender) {
   if (value >= 2000) return cardinal_words(value);
   if (value == 0) return "zero";
-  const int digits[4] = {int(value / 1000 % 10), int(value / 100 % 10), int(value / 10 % 10), int(value % 10)};
+  const int digits[4] = {int(value / 1000 % 10), int(value / 100 % 10), int(value / 10 % 10),
+                         int(value % 10)};
   std::string out;
   for (int i = 0; i < 4; ++i) {
     if (digits[i] == 0) continue;
-    const char* word = i == 0 ? "milésimo"_cp
+    const char* word = i == 0   ? "milésimo"_cp
                        : i == 1 ? kOrdinalHundreds[size_t(digits[i])]
                        : i == 2 ? kOrdinalTens[size_t(digits[i])]
                                 : kOrdinalUnits[size_t(digits[i])];
@@ -128,14 +139,22 @@ int roman_value(std::string_view letters) {
   if (letters.empty() || letters.size() > 15) return 0;
   auto value_of = [](char c) {
     switch (c) {
-      case 'I': return 1;
-      case 'V': return 5;
-      case 'X': return 10;
-      case 'L': return 50;
-      case 'C': return 100;
-      case 'D': return 500;
-      case 'M': return 1000;
-      default: return 0;
+      case 'I':
+        return 1;
+      case 'V':
+        return 5;
+      case 'X':
+        return 10;
+      case 'L':
+        return 50;
+      case 'C':
+        return 100;
+      case 'D':
+        return 500;
+      case 'M':
+        return 1000;
+      default:
+        return 0;
     }
   };
   int total = 0;

@@ -33,6 +33,7 @@ class TextReader {
   void read_word();
   bool read_abbreviation(std::string_view word, size_t end);
   bool read_roman(std::string_view word, size_t start);
+  bool read_dotted();
   void spell(std::string_view letters);
   std::string previous_word(size_t start) const;
   // The word after position i, skipping blanks (empty at a digit or symbol).
@@ -46,6 +47,7 @@ class TextReader {
   bool read_digit_groups();
   bool read_glued();
   void read_quantity();
+  bool read_named_amount();
   // A number at p_ as the rules for plain numbers read it (leading zeros
   // one by one, thousands separators skipped, ordinal marks); p_ moves past it.
   std::string plain_number(Gender gender, bool* ordinal, uint64_t* value);

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "brisa/brisa.h"
 #include "brisa/pipeline.h"
 #include "console/console.h"
-#include "text/cp1252.h"
-#include "brisa/brisa.h"
 #include "platform/headless/headless.h"
+#include "platform/locations.h"
 #include "sound/wav_format.h"
 #include "sound/wav_player.h"
-#include "platform/locations.h"
+#include "text/cp1252.h"
 #include "text/encoding.h"
 
 namespace {
@@ -63,10 +63,14 @@ bool parse(int argc, char** argv, Options& o) {
       return true;
     };
     std::string number;
-    if (a == "--words") o.mode = Mode::Words;
-    else if (a == "--phones") o.mode = Mode::Phones;
-    else if (a == "--pho") o.mode = Mode::Pho;
-    else if (a == "--say") o.mode = Mode::Say;
+    if (a == "--words")
+      o.mode = Mode::Words;
+    else if (a == "--phones")
+      o.mode = Mode::Phones;
+    else if (a == "--pho")
+      o.mode = Mode::Pho;
+    else if (a == "--say")
+      o.mode = Mode::Say;
     else if (a == "--wav") {
       o.mode = Mode::Wav;
       if (!value(o.wav_path)) return false;
@@ -86,7 +90,9 @@ bool parse(int argc, char** argv, Options& o) {
   return o.mode != Mode::None;
 }
 
-std::string to_script_text(const std::string& utf8) { return utf8_to_cp1252(utf8); }
+std::string to_script_text(const std::string& utf8) {
+  return utf8_to_cp1252(utf8);
+}
 
 // "word<TAB>phones" for each written word: a word the normaliser splits
 // (hyphens, digits, spelled letters) keeps all its phones on its own line.
@@ -165,8 +171,8 @@ int main(int argc, char** argv) {
   const bool needs_voice = o.mode == Mode::Wav || o.mode == Mode::Say;
   const bool ok = needs_voice ? synth_start(rt, o.voice, base + ".nrl", base + ".exc", base + ".dfn",
                                             base + ".pro", base + ".abr")
-                              : synth_load_data(rt, base + ".nrl", base + ".exc", base + ".dfn", base + ".pro",
-                                                base + ".abr");
+                              : synth_load_data(rt, base + ".nrl", base + ".exc", base + ".dfn",
+                                                base + ".pro", base + ".abr");
   if (!ok) {
     std::cerr << "brisa: não foi possível iniciar o sintetizador (dados em " << o.data_dir  // utf8-literal
               << ", voz " << o.voice << ")\n";

@@ -106,8 +106,8 @@ TEST(RomanValue, UsualSpellingOnly) {
   const struct {
     const char* letters;
     int value;
-  } cases[] = {{"I", 1},       {"IV", 4},    {"IX", 9},  {"XIV", 14}, {"XX", 20},  {"XXI", 21}, {"XCIX", 99},
-               {"MCMXCIV", 1994}, {"IIII", 0}, {"IC", 0},  {"VX", 0},   {"ABC", 0},  {"", 0},     {"iv", 0}};
+  } cases[] = {{"I", 1},          {"IV", 4},   {"IX", 9}, {"XIV", 14}, {"XX", 20}, {"XXI", 21}, {"XCIX", 99},
+               {"MCMXCIV", 1994}, {"IIII", 0}, {"IC", 0}, {"VX", 0},   {"ABC", 0}, {"", 0},     {"iv", 0}};
   for (const auto& c : cases) EXPECT_EQ(roman_value(c.letters), c.value) << c.letters;
 }
 
@@ -116,12 +116,12 @@ TEST(FeminineNoun, EndingsAndExceptions) {
     const char* word;
     bool feminine;
   } cases[] = {
-      {"pizza", true},          {"pizzas", true},        {"semanas", true},   {"canção"_cp, true},
-      {"canções"_cp, true},     {"cidades", true},       {"viagens", true},   {"vezes", true},
-      {"flores", true},         {"mãos"_cp, true},       {"questões"_cp, true}, {"noites", true},
-      {"livros", false},        {"dias", false},         {"problemas", false}, {"programas", false},
-      {"dentistas", false},     {"meses", false},        {"anos", false},      {"reais", false},
-      {"sofás"_cp, false},      {"a", false},
+      {"pizza", true},      {"pizzas", true},  {"semanas", true},     {"canção"_cp, true},
+      {"canções"_cp, true}, {"cidades", true}, {"viagens", true},     {"vezes", true},
+      {"flores", true},     {"mãos"_cp, true}, {"questões"_cp, true}, {"noites", true},
+      {"livros", false},    {"dias", false},   {"problemas", false},  {"programas", false},
+      {"dentistas", false}, {"meses", false},  {"anos", false},       {"reais", false},
+      {"sofás"_cp, false},  {"a", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_feminine_noun(c.word), c.feminine) << c.word;
 }
@@ -132,10 +132,10 @@ TEST(AcronymIsWord, SpelledUnlessSaidAsAWord) {
     bool shouted;
     bool word;
   } cases[] = {
-      {"INSS", false, false}, {"IBGE", false, false}, {"CPF", false, false},   {"FGTS", false, false},
-      {"IPTU", false, false}, {"UTI", false, false},  {"ONU", false, false},   {"FIFA", false, true},
+      {"INSS", false, false},  {"IBGE", false, false},   {"CPF", false, false},   {"FGTS", false, false},
+      {"IPTU", false, false},  {"UTI", false, false},    {"ONU", false, false},   {"FIFA", false, true},
       {"UNESCO", false, true}, {"INMETRO", false, true}, {"SEBRAE", false, true}, {"DE", false, false},
-      {"DE", true, true},     {"NÃO"_cp, false, true}, {"PRAZO", true, true},  {"AIDS", false, true},
+      {"DE", true, true},      {"NÃO"_cp, false, true},  {"PRAZO", true, true},   {"AIDS", false, true},
   };
   for (const auto& c : cases) {
     // ONU is in the table of words, everything else follows the rule.
@@ -209,7 +209,8 @@ TEST(NormaliseText, EverydaySentences) {
   auto words = [&](std::string_view in) {
     std::string out;
     for (char c : normalise_text(abbr, in)) {
-      if (c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == '(' || c == ')') c = ' ';
+      if (c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == '(' || c == ')')
+        c = ' ';
       out += c;
     }
     return squeezed(out);
@@ -228,8 +229,11 @@ TEST(NormaliseText, EverydaySentences) {
       {"Ele doou US$ 2 mil.", "Ele doou dois mil dólares"_cp},
       {"O ingresso custa € 35."_cp, "O ingresso custa trinta e cinco euros"},
       {"Pagou R$1.234,5.", "Pagou mil duzentos e trinta e quatro reais e cinqüenta centavos"_cp},
+      {"Custa 39,90 reais.", "Custa trinta e nove reais e noventa centavos"},
+      {"Custa 1,50 real.", "Custa um real e cinqüenta centavos"_cp},
       // dates
-      {"A consulta será em 09/08/2025."_cp, "A consulta será em nove de agosto de dois mil e vinte e cinco"_cp},
+      {"A consulta será em 09/08/2025."_cp,
+       "A consulta será em nove de agosto de dois mil e vinte e cinco"_cp},
       {"O prazo acabou em 1/10/2021.", "O prazo acabou em primeiro de outubro de dois mil e vinte e um"},
       {"O contrato vence em 30-04-2026.", "O contrato vence em trinta de abril de dois mil e vinte e seis"},
       {"Ela volta no dia 25/12.", "Ela volta no dia vinte e cinco de dezembro"},
@@ -276,6 +280,12 @@ TEST(NormaliseText, EverydaySentences) {
       {"Em 2022 as vendas subiram.", "Em dois mil e vinte e dois as vendas subiram"},
       {"O capítulo 1 apresenta o tema."_cp, "O capítulo um apresenta o tema"_cp},
       {"Há 2 dias."_cp, "Há dois dias"_cp},
+      // ranges
+      {"Espere 2-3 dias.", "Espere dois a três dias"_cp},
+      {"Faltam 2-3 semanas.", "Faltam duas a três semanas"_cp},
+      {"O placar foi 1-0.", "O placar foi um a zero"},
+      {"A guerra durou de 1939-1945.",
+       "A guerra durou de mil novecentos e trinta e nove a mil novecentos e quarenta e cinco"},
       // codes
       {"O código é XZ900."_cp, "O código é xis zê nove zero zero"_cp},
       {"Use a senha B52.", "Use a senha bê cinco dois"_cp},
@@ -285,10 +295,12 @@ TEST(NormaliseText, EverydaySentences) {
       {"A COVID-19 mudou tudo.", "A COVID dezenove mudou tudo"},
       {"O jogo terminou 2 x 1.", "O jogo terminou dois a um"},
       {"O CNPJ é 12.345.678/0001-90."_cp,
-       "O cê êne pê jota é doze trezentos e quarenta e cinco seiscentos e setenta e oito barra zero zero zero um "
+       "O cê êne pê jota é doze trezentos e quarenta e cinco seiscentos e setenta e oito barra zero zero "
+       "zero um "
        "traço noventa"_cp},
       {"Meu CPF é 987.654.321-00."_cp,
-       "Meu cê pê éfe é novecentos e oitenta e sete seiscentos e cinqüenta e quatro trezentos e vinte e um traço "
+       "Meu cê pê éfe é novecentos e oitenta e sete seiscentos e cinqüenta e quatro trezentos e vinte e um "
+       "traço "
        "zero zero"_cp},
       {"O servidor é 192.168.0.1."_cp,
        "O servidor é cento e noventa e dois ponto cento e sessenta e oito ponto zero ponto um"_cp},
@@ -297,6 +309,9 @@ TEST(NormaliseText, EverydaySentences) {
       {"A ANVISA e o INSS abriram vagas.", "A ANVISA e o i êne ésse ésse abriram vagas"_cp},
       {"O STF julgou a ação."_cp, "O ésse tê éfe julgou a ação"_cp},
       {"Moro em MT.", "Moro em ême tê"_cp},
+      {"Comprei 3 CDs e 2 DVDs.", "Comprei três cê dês e dois dê vê dês"_cp},
+      {"As ONGs ajudaram.", "As ONGs ajudaram"},
+      {"Os E.U.A. votaram.", "Os é u a votaram"_cp},
       {"ATENÇÃO: O PRAZO DE INSCRIÇÃO TERMINA HOJE"_cp, "ATENÇÃO O PRAZO DE INSCRIÇÃO TERMINA HOJE"_cp},
       // abbreviations, quotes and apostrophes
       {"Av. Brasil, nº 500."_cp, "avenida Brasil número quinhentos"_cp},
@@ -304,6 +319,8 @@ TEST(NormaliseText, EverydaySentences) {
       {"O Dr. Paulo e a Profa. Lúcia."_cp, "O doutor Paulo e a professora Lúcia"_cp},
       {"Lápis, papel, caneta etc."_cp, "Lápis papel caneta etcétera"_cp},
       {"vc vem hj?", "você vem hoje"_cp},
+      {"No ano 300 a.C. a cidade existia.", "No ano trezentos antes de Cristo a cidade existia"},
+      {"Frutas, p.ex. maçã."_cp, "Frutas por exemplo maçã"_cp},
       {"Ele respondeu 'talvez'.", "Ele respondeu talvez"},
       {"Ela disse: “amanhã”."_cp, "Ela disse amanhã"_cp},
       {"Um copo d'água."_cp, "Um copo dágua"_cp},
@@ -319,7 +336,7 @@ TEST(Abbreviations, FileFormatAndLimits) {
   Abbreviations t =
       table_with("; comment\n\n  av = avenida  \nsem sinal de igual\nPÁG=página\nav=outra\n"_cp);
   ASSERT_EQ(t.entries.size(), 4u);
-  EXPECT_EQ(find_abbreviation(t, "Av"), "avenida");  // the first equal key wins
+  EXPECT_EQ(find_abbreviation(t, "Av"), "avenida");        // the first equal key wins
   EXPECT_EQ(find_abbreviation(t, "pág"_cp), "página"_cp);  // accented letters are upper-cased too
   EXPECT_EQ(t.entries[1].key, "");
   EXPECT_EQ(t.entries[1].expansion, "sem sinal de igual");
@@ -349,8 +366,8 @@ TEST(NormaliseText, HostileInput) {
   EXPECT_FALSE(normalise_text(abbr, "((((((!!??..,,;;))))))").empty());
   EXPECT_FALSE(normalise_text(abbr, std::string(100000, '-')).empty());
   // Money, dates, times and codes cut off at the end of the text.
-  for (const char* cut : {"R$", "R$ ", "R$ 1.", "R$ 1,", "12/", "12/05/", "14h", "14:", "1.2.", "123.456-", "AB12",
-                          "3x", "1º"_cp, "II", "R$ 99999999999999999999,99"})
+  for (const char* cut : {"R$", "R$ ", "R$ 1.", "R$ 1,", "12/", "12/05/", "14h", "14:", "1.2.", "123.456-",
+                          "AB12", "3x", "1º"_cp, "II", "R$ 99999999999999999999,99"})
     EXPECT_NO_THROW(normalise_text(abbr, cut)) << cut;
 }
 
