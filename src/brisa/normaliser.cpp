@@ -331,6 +331,7 @@ std::string TextReader::next_word(size_t i, size_t* end) const {
 // (followed by a blank, a punctuation mark or the end of the text) or with
 // its ordinal mark ("nº"). Returns false, moving nothing, otherwise.
 bool TextReader::read_abbreviation(std::string_view word, size_t end) {
+  if (at(end) != '.' && !is_ordinal_mark(at(end))) return false;
   // In ordinary text, capitals are an acronym even when the table knows the
   // letters: "MT." ends a sentence about the state, not "muito".
   if (!shouted_ && word.size() >= 2 && text::upper_1252(word) == word) return false;
@@ -456,7 +457,9 @@ void TextReader::read_word() {
   if (all_upper && word.size() >= 1 && read_roman(word, start)) return;
   // The plural of a spelled acronym: "CDs", "ONGs".
   const std::string_view stem = std::string_view(word).substr(0, word.size() - 1);
-  if (!all_upper && word.size() >= 3 && word.back() == 's' && text::upper_1252(stem) == stem &&
+  const bool upper_stem =
+      std::all_of(stem.begin(), stem.end(), [](char c) { return text::to_upper_1252(c) == c; });
+  if (!all_upper && word.size() >= 3 && word.back() == 's' && upper_stem &&
       !acronym_is_word(stem, shouted_)) {
     spell(stem);
     out_.insert(out_.size() - 1, "s");

@@ -119,11 +119,11 @@ bool listed(std::string_view w, const std::string_view* begin, const std::string
 
 // Acronyms said as words, though their letters alone would not tell.
 constexpr std::string_view kAcronymWords[] = {
-    "ONU",     "POA",     "SUS",    "UPA",    "USP",   "PUC",   "CEP",    "PIB",    "ONG",
-    "ONGS",    "MEC",     "UNE",    "ECA",    "PIX",   "PIS",   "AIDS",   "SESC",   "MASP",
-    "UNICAMP", "UNIFESP", "OK",     "LED",    "FIES",  "SAMU",  "ENEM",   "NASA",   "FIFA",
-    "OTAN",    "UNESCO",  "UNICEF", "SESI",   "SENAI", "SENAC", "SEBRAE", "DETRAN", "PROCON",
-    "IBAMA",   "FUNAI",   "ANVISA", "ANATEL", "COVID"};
+    "ONU",    "POA",    "UOL",     "TAM",     "SUS",    "UPA",    "USP",   "PUC",   "CEP",
+    "PIB",    "ONG",    "ONGS",    "MEC",     "UNE",    "ECA",    "PIX",   "PIS",   "AIDS",
+    "SESC",   "MASP",   "UNICAMP", "UNIFESP", "OK",     "LED",    "FIES",  "SAMU",  "ENEM",
+    "NASA",   "FIFA",   "OTAN",    "UNESCO",  "UNICEF", "SESI",   "SENAI", "SENAC", "SEBRAE",
+    "DETRAN", "PROCON", "IBAMA",   "FUNAI",   "ANVISA", "ANATEL", "COVID"};
 
 // Short everyday words that a text written all in capitals is full of.
 constexpr std::string_view kShortWords[] = {
@@ -162,8 +162,8 @@ bool is_coda(char c) {
 // Whether the letters can be said as one Portuguese-like word: every run of
 // consonants splits into an ending the syllable before may have (L M N R S
 // X Z) and a beginning the next may have (one consonant, or a consonant and
-// L or R, CH LH NH). One last consonant of any kind is said with a light
-// vowel after it, as Brazilians do ("Unicef", "Farc").
+// L or R, CH LH NH). One or two last consonants of any kind are said with
+// a light vowel after them, as Brazilians do ("Unicef", "Farc", "Brics").
 bool pronounceable(std::string_view w) {
   size_t i = 0;
   bool has_vowel = false;
@@ -175,7 +175,7 @@ bool pronounceable(std::string_view w) {
     if (start == 0) {
       if (!is_onset(run)) return false;
     } else if (i == w.size()) {
-      if (run.size() > 2 || (run.size() == 2 && !is_coda(run[0]))) return false;
+      if (run.size() > 2) return false;
     } else if (!is_onset(run) && !(run.size() >= 2 && is_coda(run[0]) && is_onset(run.substr(1)))) {
       return false;
     }
