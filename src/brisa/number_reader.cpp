@@ -260,6 +260,7 @@ bool TextReader::read_digit_groups() {
       break;
     }
   }
+  if (separators.empty()) return false;
   // "2-3 dias", "1-0", "1939-1945": a range, each end read as a quantity.
   const bool short_ends = groups[0].size() <= 3 && groups[1].size() <= 3;
   const bool years = groups[0].size() == 4 && groups[1].size() == 4 && value_of(groups[0]) >= 1000 &&

@@ -369,6 +369,21 @@ TEST(NormaliseText, HostileInput) {
   for (const char* cut : {"R$", "R$ ", "R$ 1.", "R$ 1,", "12/", "12/05/", "14h", "14:", "1.2.", "123.456-",
                           "AB12", "3x", "1º"_cp, "II", "R$ 99999999999999999999,99"})
     EXPECT_NO_THROW(normalise_text(abbr, cut)) << cut;
+  // Pieces of money, dates, times, codes and words in every order, so the
+  // readers meet each other's leftovers (the sanitizer build checks bounds).
+  const char* pieces[] = {"12", "3",    "0",  "2024", ".",    ",",     "-",   "/",  ":",  "h",
+                          "x",  "R$",   " ",  "º"_cp, "ª"_cp, "°C"_cp, "%",   "IV", "MT", "a.C.",
+                          "de", "maio", "kg", "'",    "\"",   "CDs",   "mil", "min"};
+  uint32_t seed = 1;
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    seed = seed * 1103515245u + 12345u;
+    for (uint32_t k = 0, count = 1 + seed % 12; k < count; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 8) % std::size(pieces)];
+    }
+    EXPECT_LT(normalise_text(abbr, text).size(), 400 * (text.size() + 1)) << text;
+  }
 }
 
 }  // namespace
