@@ -501,7 +501,8 @@ std::string TextReader::read() {
     } else if (c == '-' && digit_at(p_ + 1)) {
       say("menos");
       ++p_;
-    } else if (read_money()) {
+    } else if ((c == 'R' || c == 'U' || c == '$' || byte_of(c) == 0x80 || byte_of(c) == 0xA3) &&
+               read_money()) {
     } else if (is_digit(c)) {
       read_numeric();
     } else if (is_text_letter(c)) {
