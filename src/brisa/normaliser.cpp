@@ -1,11 +1,13 @@
 #include "brisa/normaliser.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
 
+#include "brisa/text_reader.h"
+#include "brisa/vocabulary.h"
 #include "text/cp1252.h"
-#include "text/number_words.h"
 #include "text/literal.h"
 
 namespace cantoria::brisa {
@@ -19,132 +21,222 @@ using text::upper_1252;
 
 namespace {
 
-constexpr std::array<const char*, 10> kOrdinalUnits = {"",        "primeiro", "segundo", "terceiro", "quarto",
-                                                       "quinto",  "sexto",    "sétimo"_cp,  "oitavo",   "nono"};
-constexpr std::array<const char*, 10> kOrdinalTens = {"",           "décimo"_cp,         "vigésimo"_cp,
-                                                      "trigésimo"_cp,  "quadragésimo"_cp,   "quinquagésimo"_cp,
-                                                      "sexagésimo"_cp, "septuagésimo"_cp,   "octagésimo"_cp,
-                                                      "nonagésimo"_cp};
-constexpr std::array<const char*, 10> kOrdinalHundreds = {
-    "", "centésimo"_cp, "ducentésimo"_cp, "tricentésimo"_cp, "quadrigentésimo"_cp, "quingentésimo"_cp,
-    "seiscentésimo"_cp, "septigentésimo"_cp, "octigentésimo"_cp, "nongentésimo"_cp};
-
 // Names of the codes 32-126 and 161-223; the lower-case accented letters
 // borrow the name of their capital.
-constexpr std::array<const char*, 95> kAsciiNames = {
-    "espaço"_cp, "exclamação"_cp, "aspas", "sustenido", "cifrão"_cp, "porcento", "é comercial"_cp,
-    "apóstrofo"_cp, "abre parênteses"_cp, "fecha parênteses"_cp, "asterisco", "mais", "vírgula"_cp,
-    "traço"_cp, "ponto", "barra", "zéro"_cp, "um", "dois", "três"_cp, "quatro", "cinco", "seis", "séte"_cp,
-    "oito", "nóve"_cp, "dois pontos", "ponto e vírgula"_cp, "menor que", "igual", "maior que",
-    "interrogação"_cp, "arrôba"_cp, "a", "bê"_cp, " sê"_cp, " dê"_cp, "é"_cp, "éfe"_cp, "jê"_cp, "agá"_cp,
-    "i", "jóta"_cp, "cá"_cp, "éle"_cp, "ême"_cp, "êne"_cp, "ó"_cp, "pê"_cp, "quê"_cp, "érre"_cp, "ésse"_cp,
-    "tê"_cp, "u", "vê"_cp, "dábliu"_cp, "xis", "ípsilon"_cp, "zê"_cp, "abre colchete", "raiz",
-    "fecha colchete", "circunflexo", "sublinhado", "crase", "a", "bê"_cp, " sê"_cp, " dê"_cp, "é"_cp,
-    "éfe"_cp, "jê"_cp, "agá"_cp, "i", "jota", "cá"_cp, "éle"_cp, "ême"_cp, "ene", "ó"_cp, "pê"_cp, "quê"_cp,
-    "érre"_cp, "ésse"_cp, "tê"_cp, "u", "vê"_cp, "dábliu"_cp, "xis", "ípsilon"_cp, "zê"_cp, "abre chave",
-    "barra vertical", "fecha chave", "til"};
-constexpr std::array<const char*, 60> kHighNames = {
-    "exclamação reversa"_cp, "centavos de dólar"_cp, "libras", "símbolo de moeda"_cp, "iene",
-    "barra interrompida", "parágrafo"_cp, "trema", "copyright", "ordinal feminino", "Aspas esquerdas",
-    "negação"_cp, "hífen"_cp, "Marca registrada", "mácron"_cp, "grau", "mais ou menos", "elevado ao quadrado",
-    "elevado ao cubo", "acento agudo", "mi", "pi", "ponto no meio", "cedilha", "expoente um",
-    "ordinal masculino", "aspas direitas", "um quarto", "um meio", "três quartos"_cp,
-    "interrogação reversa"_cp, "A grave", "A agudo", "A circunflexo", "A com til", "A com trema", "A bola",
-    "A É"_cp, "Cê cedilha"_cp, "É grave"_cp, "É agudo"_cp, "É circunflexo"_cp, "É com trema"_cp, "I grave",
-    "I agudo", "I circunflexo", "I com trema", "Dê cortado"_cp, "N com til", "Ó grave"_cp, "Ó agudo"_cp,
-    "Ó circunflexo"_cp, "Ó com til"_cp, "Ó tremado"_cp, "vezes", "Ó cortado"_cp, "U grave", "U agudo",
-    "U circunflexo", "U com trema"};
+constexpr std::array<const char*, 95> kAsciiNames = {"espaço"_cp,
+                                                     "exclamação"_cp,
+                                                     "aspas",
+                                                     "sustenido",
+                                                     "cifrão"_cp,
+                                                     "porcento",
+                                                     "é comercial"_cp,
+                                                     "apóstrofo"_cp,
+                                                     "abre parênteses"_cp,
+                                                     "fecha parênteses"_cp,
+                                                     "asterisco",
+                                                     "mais",
+                                                     "vírgula"_cp,
+                                                     "traço"_cp,
+                                                     "ponto",
+                                                     "barra",
+                                                     "zéro"_cp,
+                                                     "um",
+                                                     "dois",
+                                                     "três"_cp,
+                                                     "quatro",
+                                                     "cinco",
+                                                     "seis",
+                                                     "séte"_cp,
+                                                     "oito",
+                                                     "nóve"_cp,
+                                                     "dois pontos",
+                                                     "ponto e vírgula"_cp,
+                                                     "menor que",
+                                                     "igual",
+                                                     "maior que",
+                                                     "interrogação"_cp,
+                                                     "arrôba"_cp,
+                                                     "a",
+                                                     "bê"_cp,
+                                                     " sê"_cp,
+                                                     " dê"_cp,
+                                                     "é"_cp,
+                                                     "éfe"_cp,
+                                                     "jê"_cp,
+                                                     "agá"_cp,
+                                                     "i",
+                                                     "jóta"_cp,
+                                                     "cá"_cp,
+                                                     "éle"_cp,
+                                                     "ême"_cp,
+                                                     "êne"_cp,
+                                                     "ó"_cp,
+                                                     "pê"_cp,
+                                                     "quê"_cp,
+                                                     "érre"_cp,
+                                                     "ésse"_cp,
+                                                     "tê"_cp,
+                                                     "u",
+                                                     "vê"_cp,
+                                                     "dábliu"_cp,
+                                                     "xis",
+                                                     "ípsilon"_cp,
+                                                     "zê"_cp,
+                                                     "abre colchete",
+                                                     "raiz",
+                                                     "fecha colchete",
+                                                     "circunflexo",
+                                                     "sublinhado",
+                                                     "crase",
+                                                     "a",
+                                                     "bê"_cp,
+                                                     " sê"_cp,
+                                                     " dê"_cp,
+                                                     "é"_cp,
+                                                     "éfe"_cp,
+                                                     "jê"_cp,
+                                                     "agá"_cp,
+                                                     "i",
+                                                     "jota",
+                                                     "cá"_cp,
+                                                     "éle"_cp,
+                                                     "ême"_cp,
+                                                     "ene",
+                                                     "ó"_cp,
+                                                     "pê"_cp,
+                                                     "quê"_cp,
+                                                     "érre"_cp,
+                                                     "ésse"_cp,
+                                                     "tê"_cp,
+                                                     "u",
+                                                     "vê"_cp,
+                                                     "dábliu"_cp,
+                                                     "xis",
+                                                     "ípsilon"_cp,
+                                                     "zê"_cp,
+                                                     "abre chave",
+                                                     "barra vertical",
+                                                     "fecha chave",
+                                                     "til"};
+constexpr std::array<const char*, 60> kHighNames = {"exclamação reversa"_cp,
+                                                    "centavos de dólar"_cp,
+                                                    "libras",
+                                                    "símbolo de moeda"_cp,
+                                                    "iene",
+                                                    "barra interrompida",
+                                                    "parágrafo"_cp,
+                                                    "trema",
+                                                    "copyright",
+                                                    "ordinal feminino",
+                                                    "Aspas esquerdas",
+                                                    "negação"_cp,
+                                                    "hífen"_cp,
+                                                    "Marca registrada",
+                                                    "mácron"_cp,
+                                                    "grau",
+                                                    "mais ou menos",
+                                                    "elevado ao quadrado",
+                                                    "elevado ao cubo",
+                                                    "acento agudo",
+                                                    "mi",
+                                                    "pi",
+                                                    "ponto no meio",
+                                                    "cedilha",
+                                                    "expoente um",
+                                                    "ordinal masculino",
+                                                    "aspas direitas",
+                                                    "um quarto",
+                                                    "um meio",
+                                                    "três quartos"_cp,
+                                                    "interrogação reversa"_cp,
+                                                    "A grave",
+                                                    "A agudo",
+                                                    "A circunflexo",
+                                                    "A com til",
+                                                    "A com trema",
+                                                    "A bola",
+                                                    "A É"_cp,
+                                                    "Cê cedilha"_cp,
+                                                    "É grave"_cp,
+                                                    "É agudo"_cp,
+                                                    "É circunflexo"_cp,
+                                                    "É com trema"_cp,
+                                                    "I grave",
+                                                    "I agudo",
+                                                    "I circunflexo",
+                                                    "I com trema",
+                                                    "Dê cortado"_cp,
+                                                    "N com til",
+                                                    "Ó grave"_cp,
+                                                    "Ó agudo"_cp,
+                                                    "Ó circunflexo"_cp,
+                                                    "Ó com til"_cp,
+                                                    "Ó tremado"_cp,
+                                                    "vezes",
+                                                    "Ó cortado"_cp,
+                                                    "U grave",
+                                                    "U agudo",
+                                                    "U circunflexo",
+                                                    "U com trema"};
 // clang-format on
 static_assert(kAsciiNames.size() == 127 - 32);
 static_assert(kHighNames.size() == 221 - 161);
 
 bool is_copied_punctuation(char c) {
   switch (c) {
-    case ' ': case '!': case '(': case ')': case ',': case '.': case ':': case ';': case '?':
+    case ' ':
+    case '!':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
       return true;
     default:
       return false;
   }
 }
 
-std::string feminine(std::string word) {
-  if (!word.empty()) word.back() = 'a';
-  return word;
+bool is_quote(char c) {
+  // " ' ` ´ and the typographic quotes and apostrophes ‘ ’ “ ” „ « ».
+  switch (byte_of(c)) {
+    case '"':
+    case '\'':
+    case '`':
+    case 0xB4:
+    case 0x91:
+    case 0x92:
+    case 0x93:
+    case 0x94:
+    case 0x84:
+    case 0xAB:
+    case 0xBB:
+      return true;
+    default:
+      return false;
+  }
 }
 
-char at(std::string_view t, size_t i) { return i < t.size() ? t[i] : '\0'; }
-
-// Reads a number at p (a digit) and returns its words; p moves past it.
-std::string read_number_words(std::string_view t, size_t& p) {
-  // A run holding a hyphen is read digit by digit, as telephone numbers are.
-  size_t end = p;
-  bool has_hyphen = false;
-  while (end < t.size() && (is_digit(t[end]) || t[end] == '-')) has_hyphen |= t[end++] == '-';
-  if (has_hyphen) {
-    std::string out;
-    for (; p < end; ++p) {
-      if (t[p] == '-') {
-        out += " traço"_cp;
-      } else {
-        out += ' ';
-        out += text::digit_word(t[p] - '0', text::NumberSpelling::Written);
-      }
-    }
-    return out;
-  }
-  std::string zeros;
-  while (at(t, p) == '0' && p + 1 < t.size() && is_digit(t[p + 1])) {
-    zeros += "zero ";
-    ++p;
-  }
-  uint64_t value = 0;
-  int digits = 0;
-  while (p < t.size() && digits < 15) {
-    if (is_digit(t[p])) {
-      value = value * 10 + static_cast<uint64_t>(t[p] - '0');
-      ++digits;
-      ++p;
-    } else if (t[p] == '.' && is_digit(at(t, p + 1)) && is_digit(at(t, p + 2)) && is_digit(at(t, p + 3)) &&
-               !is_digit(at(t, p + 4))) {
-      ++p;  // thousands separator
-    } else {
-      break;
-    }
-  }
-  const char c = at(t, p);
-  const uint8_t code = byte_of(c);
-  if (p >= t.size() || c == ' ') return zeros + cardinal_words(value);
-  if (code == 186) return ++p, ordinal_words(value, Gender::Masculine);
-  if (code == 170) return ++p, ordinal_words(value, Gender::Feminine);
-  const char next = at(t, p + 1);
-  if ((c == 'o' || c == 'a') && next == '.') {
-    p += 2;
-    return ordinal_words(value, c == 'o' ? Gender::Masculine : Gender::Feminine);
-  }
-  if ((c == 'o' || c == 'a') && next == 's' && at(t, p + 2) == '.') {
-    p += 3;
-    return ordinal_words(value, c == 'o' ? Gender::Masculine : Gender::Feminine) + "s";
-  }
-  return zeros + cardinal_words(value);
+bool is_ordinal_mark(char c) {
+  return byte_of(c) == 0xBA || byte_of(c) == 0xAA || byte_of(c) == 0xB0;
 }
 
-// Reads a word (letters, with hyphens between them) at p. A word of
-// consonants only is spelled, unless it is an abbreviation written with its
-// full stop.
-std::string read_word(const Abbreviations& table, std::string_view t, size_t& p) {
-  const size_t start = p;
-  bool all_consonants = true;
-  while (p < t.size() && is_text_letter(t[p])) {
-    all_consonants &= is_consonant_letter(t[p]);
-    ++p;
-    if (at(t, p) == '-') ++p;
-  }
-  std::string_view word = t.substr(start, p - start);
-  if (!all_consonants) return std::string(word);
-  if (at(t, p) == '.' && !find_abbreviation(table, word).empty()) return std::string(word);
-  std::string spelled;
-  for (char c : word) spelled += symbol_name(byte_of(c));
-  return spelled;
+bool has_lower_case(std::string_view t) {
+  for (char c : t)
+    if (is_text_letter(c) && text::to_upper_1252(c) != c) return true;
+  return false;
+}
+
+// Words after which a Roman numeral counts a part of something.
+bool counts_parts(std::string_view lower_word) {
+  static constexpr std::string_view kWords[] = {
+      "século"_cpv, "séculos"_cpv, "séc"_cpv, "capítulo"_cpv, "capítulos"_cpv, "cap",  "volume",     "vol",
+      "tomo",       "parte",       "livro",   "ato",          "cena",          "fase", "título"_cpv, "papa"};
+  for (std::string_view w : kWords)
+    if (lower_word == w) return true;
+  return false;
 }
 
 }  // namespace
@@ -186,25 +278,8 @@ std::string find_abbreviation(const Abbreviations& table, std::string_view word)
   return "";
 }
 
-std::string cardinal_words(uint64_t value) {
-  return text::cardinal_words(value, text::NumberSpelling::Written);
-}
-
-std::string ordinal_words(uint64_t value, Gender gender) {
-  if (value >= 2000) return cardinal_words(value);
-  if (value == 0) return "zero";
-  const int u = static_cast<int>(value % 10), d = static_cast<int>(value / 10 % 10),
-            h = static_cast<int>(value / 100 % 10), th = static_cast<int>(value / 1000 % 10);
-  auto word = [gender](const char* w) { return gender == Gender::Feminine ? feminine(w) : std::string(w); };
-  std::string out;
-  if (u != 0) out = word(kOrdinalUnits[u]) + " " + out;
-  if (d != 0) out = word(kOrdinalTens[d]) + " " + out;
-  if (h != 0) out = word(kOrdinalHundreds[h]) + " " + out;
-  if (th != 0) out = word("milésimo"_cp) + " " + out;
-  return std::string(trim_blanks(out));
-}
-
 std::string symbol_name(uint8_t code) {
+  if (text::is_ascii_letter(char(code))) return letter_name(char(code));
   if (code >= 225 && code <= 252) code = static_cast<uint8_t>(code - 32);
   if (code == 224) code = 192;
   if (code >= 32 && code <= 126) return kAsciiNames[code - 32];
@@ -212,64 +287,254 @@ std::string symbol_name(uint8_t code) {
   return "";
 }
 
-std::string normalise_text(const Abbreviations& table, std::string_view input) {
-  std::string single;
-  if (input.size() == 1) {
-    single = symbol_name(byte_of(input[0]));
-    input = single;
+TextReader::TextReader(const Abbreviations& table, std::string_view text)
+    : table_(table), t_(text), shouted_(!has_lower_case(text)) {}
+
+bool TextReader::letter_at(size_t i) const {
+  return i < t_.size() && is_text_letter(t_[i]);
+}
+bool TextReader::digit_at(size_t i) const {
+  return i < t_.size() && is_digit(t_[i]);
+}
+
+void TextReader::say(std::string_view words) {
+  if (words.empty()) return;
+  if (!out_.empty() && out_.back() != ' ') out_ += ' ';
+  out_ += words;
+  out_ += ' ';
+}
+
+void TextReader::spell(std::string_view letters) {
+  for (char c : letters) {
+    if (c == '-' || c == '.') continue;
+    say(is_text_letter(c) ? letter_name(c) : symbol_name(byte_of(c)));
   }
-  const std::string_view t = input;
-  std::string out;
-  out.reserve(t.size() * 2);
-  size_t p = 0;
-  while (p < t.size()) {
-    const char c = t[p];
-    const size_t left = p == 0 ? 0 : p - 1;
-    if (at(t, left) == ' ' && at(t, left + 1) == '-' && at(t, left + 2) == ' ') {
-      out += ',';
-      ++p;
-    } else if (c == '-' && is_digit(at(t, p + 1))) {
-      out += "menos ";
-      ++p;
+}
+
+std::string TextReader::previous_word(size_t start) const {
+  size_t end = start;
+  while (end > 0 && (t_[end - 1] == ' ' || t_[end - 1] == '.')) --end;
+  size_t begin = end;
+  while (begin > 0 && is_text_letter(t_[begin - 1])) --begin;
+  return std::string(t_.substr(begin, end - begin));
+}
+
+std::string TextReader::next_word(size_t i, size_t* end) const {
+  while (i < t_.size() && t_[i] == ' ') ++i;
+  const size_t start = i;
+  while (letter_at(i)) ++i;
+  if (end) *end = i;
+  return std::string(t_.substr(start, i - start));
+}
+
+// An abbreviation is a word the table knows, written with its full stop
+// (followed by a blank, a punctuation mark or the end of the text) or with
+// its ordinal mark ("nº"). Returns false, moving nothing, otherwise.
+bool TextReader::read_abbreviation(std::string_view word, size_t end) {
+  if (at(end) != '.' && !is_ordinal_mark(at(end))) return false;
+  // In ordinary text, capitals are an acronym even when the table knows the
+  // letters: "MT." ends a sentence about the state, not "muito".
+  if (!shouted_ && word.size() >= 2 && text::upper_1252(word) == word) return false;
+  if (is_ordinal_mark(at(end))) {
+    std::string key(word);
+    key += "º"_cpv;
+    const std::string expansion = find_abbreviation(table_, key);
+    if (expansion.empty()) return false;
+    say(expansion);
+    p_ = end + 1;
+    if (at(p_) == '.' && at(p_ + 1) != '.') ++p_;
+    return true;
+  }
+  if (at(end) != '.') return false;
+  const char after = at(end + 1);
+  if (!(after == ' ' || after == '\0' || after == ',' || after == ';' || after == ':' || after == ')'))
+    return false;
+  const std::string expansion = find_abbreviation(table_, word);
+  if (expansion.empty()) return false;
+  say(expansion);
+  // The full stop that ends the text also ends the sentence.
+  p_ = after == '\0' ? end : end + 1;
+  return true;
+}
+
+// "Dom Pedro II", "Luís XV", "século XX": a Roman numeral after a name or a
+// word that counts parts. Up to ten it is an ordinal, past ten a cardinal.
+bool TextReader::read_roman(std::string_view word, size_t start) {
+  const int value = roman_value(word);
+  if (value == 0) return false;
+  const std::string before = previous_word(start);
+  if (before.empty()) return false;
+  const std::string lower = text::lower_1252(before);
+  const bool parts = counts_parts(lower);
+  // A name is capitalised and stands right before, with no full stop between
+  // ("Sr. X" is no king).
+  size_t b = start;
+  while (b > 0 && t_[b - 1] == ' ') --b;
+  const bool name = b > 0 && t_[b - 1] != '.' && before.size() >= 2 && before[0] != lower[0] &&
+                    before.substr(1) == lower.substr(1);
+  const bool plain_letters = value <= 40 && word.find_first_not_of("IVX") == std::string_view::npos;
+  // "II Guerra Mundial", "III Reich": before a name it is an ordinal that
+  // agrees with it.
+  size_t after = 0;
+  const std::string following = next_word(start + word.size(), &after);
+  static constexpr std::string_view kArticles[] = {"a", "o", "na", "no", "da", "do", "pela", "pelo"};
+  const bool article = std::find(std::begin(kArticles), std::end(kArticles), lower) != std::end(kArticles);
+  if (!parts && !name && plain_letters && (value >= 2 || article) && following.size() >= 2 &&
+      text::to_upper_1252(following[0]) == following[0] &&
+      text::lower_1252(following.substr(1)) == following.substr(1)) {
+    say(ordinal_words(uint64_t(value), is_feminine_noun(following) ? Gender::Feminine : Gender::Masculine));
+    return true;
+  }
+  if (!parts && !(name && plain_letters)) return false;
+  if (value > 10) {
+    say(cardinal_words(uint64_t(value)));
+  } else {
+    // Queens and other women named with a numeral take the feminine.
+    const bool feminine = name && (lower.back() == 'a' || lower == "elizabeth" || lower == "isabel");
+    say(ordinal_words(uint64_t(value), feminine ? Gender::Feminine : Gender::Masculine));
+  }
+  return true;
+}
+
+// Letters with a full stop after each: "a.C.", "p.ex." from the table,
+// "E.U.A.", "S.A." spelled.
+bool TextReader::read_dotted() {
+  std::string key;
+  size_t i = p_;
+  bool single_letters = true;
+  int pieces = 0;
+  while (letter_at(i)) {
+    size_t n = 0;
+    while (letter_at(i + n)) ++n;
+    if (n > 3 || at(i + n) != '.') break;
+    single_letters &= n == 1;
+    if (!key.empty()) key += '.';
+    key += t_.substr(i, n);
+    i += n + 1;
+    ++pieces;
+  }
+  if (pieces < 2) return false;
+  const std::string expansion = find_abbreviation(table_, key);
+  if (expansion.empty() && !single_letters) return false;
+  if (expansion.empty()) {
+    spell(key);
+  } else {
+    say(expansion);
+  }
+  // The full stop that ends the text also ends the sentence.
+  p_ = i >= t_.size() ? i - 1 : i;
+  return true;
+}
+
+void TextReader::read_word() {
+  if (read_dotted()) return;
+  const size_t start = p_;
+  size_t i = p_;
+  bool all_consonants = true, all_upper = true;
+  std::string word;
+  while (letter_at(i)) {
+    all_consonants &= is_consonant_letter(t_[i]);
+    all_upper &= text::to_upper_1252(t_[i]) == t_[i];
+    word += t_[i++];
+    // Joined by a hyphen or an apostrophe, two words are said as one: a
+    // hyphen stays ("guarda-chuva"), an apostrophe goes ("d'água").
+    if (at(i) == '-' && letter_at(i + 1))
+      word += t_[i++];
+    else if (is_quote(at(i)) && letter_at(i + 1) && word.size() <= 2)
+      ++i;
+  }
+  if (read_abbreviation(word, i)) return;
+  p_ = i;
+  // Letters glued to digits make a code, said sign by sign: AD4521, MP3.
+  if (digit_at(i)) {
+    spell(word);
+    while (letter_at(p_) || digit_at(p_)) {
+      say(digit_at(p_) ? cardinal_words(uint64_t(t_[p_] - '0')) : letter_name(t_[p_]));
+      ++p_;
+    }
+    return;
+  }
+  if (all_upper && word.size() >= 1 && read_roman(word, start)) return;
+  // The plural of a spelled acronym: "CDs", "ONGs".
+  const std::string_view stem = std::string_view(word).substr(0, word.size() - 1);
+  const bool upper_stem =
+      std::all_of(stem.begin(), stem.end(), [](char c) { return text::to_upper_1252(c) == c; });
+  if (!all_upper && word.size() >= 3 && word.back() == 's' && upper_stem &&
+      !acronym_is_word(stem, shouted_)) {
+    spell(stem);
+    out_.insert(out_.size() - 1, "s");
+    return;
+  }
+  if (all_consonants) {
+    // A word of consonants alone is an acronym, or an abbreviation written
+    // without its full stop ("vc", "Sr").
+    const std::string expansion = find_abbreviation(table_, word);
+    // Capitals are an acronym even when the table knows the letters: MT is
+    // a state, not "muito".
+    if (!expansion.empty() && word.size() >= 2 && !all_upper)
+      say(expansion);
+    else if (word.size() >= 2 && all_upper && acronym_is_word(word, shouted_))
+      say(word);
+    else
+      spell(word);
+    return;
+  }
+  if (all_upper && word.size() >= 2 && !acronym_is_word(word, shouted_)) {
+    spell(word);
+    return;
+  }
+  say(word);
+}
+
+std::string TextReader::read() {
+  while (p_ < t_.size()) {
+    const char c = t_[p_];
+    const size_t left = p_ == 0 ? 0 : p_ - 1;
+    const char before = p_ == 0 ? ' ' : t_[p_ - 1];
+    if (at(left) == ' ' && at(left + 1) == '-' && at(left + 2) == ' ') {
+      out_ += ',';
+      ++p_;
+    } else if (c == '-' && digit_at(p_ + 1) && (is_text_letter(before) || is_digit(before))) {
+      // "COVID-19", "BR-101": the hyphen only separates.
+      out_ += ' ';
+      ++p_;
+    } else if (c == '-' && digit_at(p_ + 1)) {
+      say("menos");
+      ++p_;
+    } else if ((c == 'R' || c == 'U' || c == '$' || byte_of(c) == 0x80 || byte_of(c) == 0xA3) &&
+               read_money()) {
     } else if (is_digit(c)) {
-      out += read_number_words(t, p);
-      out += ' ';
-      while ((at(t, p) == ',' || at(t, p) == '.') && is_digit(at(t, p + 1))) {
-        out += t[p] == ',' ? "vírgula "_cp : "ponto ";
-        ++p;
-        out += read_number_words(t, p);
-        out += ' ';
-      }
+      read_numeric();
     } else if (is_text_letter(c)) {
-      const std::string word = read_word(table, t, p);
-      if (at(t, p) == '.' && at(t, p + 1) == ' ') {
-        const std::string expansion = find_abbreviation(table, word);
-        if (!expansion.empty()) {
-          out += expansion;
-          ++p;
-          continue;
-        }
-      }
-      out += word;
-    } else if (c == '.' && at(t, p + 1) == '.' && at(t, p + 2) == '.') {
-      out += "... ";
-      p += 3;
-    } else if (c == '.' && p + 1 < t.size() && t[p + 1] != ' ') {
-      out += " ponto ";
-      ++p;
+      read_word();
+    } else if (is_quote(c)) {
+      out_ += ' ';
+      ++p_;
+    } else if (c == '.' && at(p_ + 1) == '.' && at(p_ + 2) == '.') {
+      out_ += "... ";
+      p_ += 3;
+    } else if (c == '.' && p_ + 1 < t_.size() && t_[p_ + 1] != ' ') {
+      say("ponto");
+      ++p_;
     } else if (is_copied_punctuation(c)) {
-      out += c;
-      ++p;
+      out_ += c;
+      ++p_;
     } else if (c == '\t' || c == '\n' || c == '\r') {
-      ++p;
+      ++p_;
+    } else if (c == '%') {
+      say("por cento");
+      ++p_;
     } else {
-      out += ' ';
-      out += symbol_name(byte_of(c));
-      out += ' ';
-      ++p;
+      say(symbol_name(byte_of(c)));
+      ++p_;
     }
   }
-  return out;
+  return out_;
+}
+
+std::string normalise_text(const Abbreviations& table, std::string_view input) {
+  if (input.size() == 1) return symbol_name(byte_of(input[0]));
+  return TextReader(table, input).read();
 }
 
 }  // namespace cantoria::brisa

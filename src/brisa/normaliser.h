@@ -1,13 +1,17 @@
 // Text normalisation: any line of text becomes Portuguese words and the
-// punctuation that carries prosody. Numbers are read out, abbreviations
-// written with a full stop expanded, consonant-only words spelled and every
-// other symbol named. Purely textual; Windows-1252 in and out.
+// punctuation that carries prosody, read as a Brazilian reads it aloud:
+// money, dates, times, quantities agreeing with their noun, units, ordinals,
+// Roman numerals after names, codes and acronyms spelled, abbreviations
+// expanded, quotes silent, every other symbol named. Purely textual;
+// Windows-1252 in and out.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "brisa/numbers.h"
 
 namespace cantoria::brisa {
 
@@ -21,8 +25,6 @@ struct Abbreviations {
   std::vector<Abbreviation> entries;  // file order
 };
 
-enum class Gender { Masculine, Feminine };
-
 // Reads "KEY=expansion" lines (";" comments, blank lines skipped). Lines past
 // the 2000th are ignored. False when the file cannot be opened.
 bool load_abbreviations(Abbreviations& table, const std::string& path);
@@ -31,8 +33,6 @@ void parse_abbreviations(Abbreviations& table, std::string_view text);
 // The expansion of the first key equal to the upper-cased word, or empty.
 std::string find_abbreviation(const Abbreviations& table, std::string_view word);
 
-std::string cardinal_words(uint64_t value);
-std::string ordinal_words(uint64_t value, Gender gender);
 // The spoken name of a character, or empty when it has none.
 std::string symbol_name(uint8_t code);
 

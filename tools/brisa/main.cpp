@@ -1,5 +1,6 @@
 // brisa: the synthesiser on its own, to hear it and to look inside it.
 //
+//   brisa [options] --words [TEXT]    the words each line is read as, one line out per line in
 //   brisa [options] --phones [TEXT]   each word and its phones ("word<TAB>phones")
 //   brisa [options] --pho [TEXT]      the MBROLA lines
 //   brisa [options] --wav FILE [TEXT] the audio as a 16 kHz WAV file
@@ -16,21 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "brisa/brisa.h"
 #include "brisa/pipeline.h"
 #include "console/console.h"
-#include "text/encoding.h"
-#include "brisa/brisa.h"
 #include "platform/headless/headless.h"
+#include "platform/locations.h"
 #include "sound/wav_format.h"
 #include "sound/wav_player.h"
-#include "platform/locations.h"
+#include "text/cp1252.h"
 #include "text/encoding.h"
 
 namespace {
 
 using namespace cantoria;
 
-enum class Mode { None, Phones, Pho, Wav, Say };
+enum class Mode { None, Words, Phones, Pho, Wav, Say };
 
 struct Options {
   Mode mode = Mode::None;
@@ -43,7 +44,7 @@ struct Options {
 
 int usage() {
   std::cerr << "uso: brisa [--data PASTA] [--voice VOZ] [--speed N] [--pitch N]\n"
-               "             (--phones | --pho | --wav ARQUIVO | --say) [TEXTO]\n";
+               "             (--words | --phones | --pho | --wav ARQUIVO | --say) [TEXTO]\n";
   return 2;
 }
 
@@ -62,9 +63,14 @@ bool parse(int argc, char** argv, Options& o) {
       return true;
     };
     std::string number;
-    if (a == "--phones") o.mode = Mode::Phones;
-    else if (a == "--pho") o.mode = Mode::Pho;
-    else if (a == "--say") o.mode = Mode::Say;
+    if (a == "--words")
+      o.mode = Mode::Words;
+    else if (a == "--phones")
+      o.mode = Mode::Phones;
+    else if (a == "--pho")
+      o.mode = Mode::Pho;
+    else if (a == "--say")
+      o.mode = Mode::Say;
     else if (a == "--wav") {
       o.mode = Mode::Wav;
       if (!value(o.wav_path)) return false;
@@ -84,7 +90,9 @@ bool parse(int argc, char** argv, Options& o) {
   return o.mode != Mode::None;
 }
 
-std::string to_script_text(const std::string& utf8) { return utf8_to_cp1252(utf8); }
+std::string to_script_text(const std::string& utf8) {
+  return utf8_to_cp1252(utf8);
+}
 
 // "word<TAB>phones" for each written word: a word the normaliser splits
 // (hyphens, digits, spelled letters) keeps all its phones on its own line.
@@ -110,6 +118,20 @@ void print_phones(BrisaRuntime& rt, const std::string& line) {
     }
     std::cout << cp1252_to_utf8(word) << '\t' << cp1252_to_utf8(phones) << '\n';
   }
+}
+
+// The words of the line as the synthesiser will say them, blank-separated:
+// the tokens that are words, without the punctuation that only shapes the
+// melody.
+void print_words(BrisaRuntime& rt, const std::string& line) {
+  const std::string normalised = brisa::normalise_text(rt.brisa.abbreviations, line);
+  std::string words;
+  for (const brisa::Token& token : brisa::make_tokens(rt.brisa.prosody, normalised)) {
+    if (token.text.empty() || !text::is_text_letter(token.text[0])) continue;
+    if (!words.empty()) words += ' ';
+    words += token.text;
+  }
+  std::cout << cp1252_to_utf8(words) << '\n';
 }
 
 void write_wav(const std::string& path, const std::vector<uint8_t>& pcm) {
@@ -149,8 +171,8 @@ int main(int argc, char** argv) {
   const bool needs_voice = o.mode == Mode::Wav || o.mode == Mode::Say;
   const bool ok = needs_voice ? synth_start(rt, o.voice, base + ".nrl", base + ".exc", base + ".dfn",
                                             base + ".pro", base + ".abr")
-                              : synth_load_data(rt, base + ".nrl", base + ".exc", base + ".dfn", base + ".pro",
-                                                base + ".abr");
+                              : synth_load_data(rt, base + ".nrl", base + ".exc", base + ".dfn",
+                                                base + ".pro", base + ".abr");
   if (!ok) {
     std::cerr << "brisa: não foi possível iniciar o sintetizador (dados em " << o.data_dir  // utf8-literal
               << ", voz " << o.voice << ")\n";
@@ -167,6 +189,9 @@ int main(int argc, char** argv) {
   auto handle = [&](const std::string& utf8) {
     const std::string text = to_script_text(utf8);
     switch (o.mode) {
+      case Mode::Words:
+        print_words(rt, text);
+        break;
       case Mode::Phones:
         print_phones(rt, text);
         break;
