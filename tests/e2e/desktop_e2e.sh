@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Drives two windows of our own (probe_window) from a script on a virtual X
+# server without a window manager: finds them by title with JANELA, types
+# and presses keys into one (an accented text the US layout has no keys
+# for), clicks in it from the screen's and from the window's corner,
+# maximises, minimises and closes it, reads titles in UTF-8 and in Latin-1
+# with CAPTURA, and waits for one with ESPERA. Checks what each window
+# logged and what the script wrote.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${WITH_XVFB_DISPLAY:-}" ]; then
+  exec bash "$here/../../scripts/with_xvfb" bash "$0" "$@"
+fi
+
+runner=$1
+probe=$2
+script=$3
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FALHOU: $*"
+  for f in stdout stderr screen sonda.log latina.log; do
+    [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
+  done
+  exit 1
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
+
+"$probe" "Sonda de teste — ação" "$work/sonda.log" &
+pids+=($!)
+"$probe" "Janela Latina ção" "$work/latina.log" --latin1 &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q map "$work/sonda.log" 2>/dev/null && grep -q map "$work/latina.log" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q map "$work/sonda.log" && grep -q map "$work/latina.log" || fail "as janelas de teste não apareceram"
+
+cd "$work"
+timeout 90 "$runner" --headless --screen "$work/screen" "$script" >"$work/stdout" 2>"$work/stderr" ||
+  fail "o programa terminou com $?"
+for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done  # both close at the end
+
+for line in "normal 0" "titulo Sonda de teste — ação" "nada 1" "latina Janela Latina ção" "espera 0"; do
+  grep -qF "$line" "$work/screen" || fail "falta na tela: $line"
+done
+
+# The keys in the order they arrived: accented letters on lent keys, the
+# modifiers before the key they modify.
+expected_keys="key o
+key l
+key aacute
+key comma
+key space
+key Ccedilla
+key atilde
+key o
+key Shift_L
+key exclam shift
+key Return
+key Shift_L
+key Control_L shift
+key Escape shift control
+key F5
+key x"
+keys=$(grep '^key ' "$work/sonda.log")
+[ "$keys" = "$expected_keys" ] || fail "teclas diferentes:
+$keys"
+# Clicks: at screen (150,160) and at (20,30) from the window's corner plus
+# the frame (none here) and 4; the window sits at (100,100).
+buttons=$(grep '^button ' "$work/sonda.log")
+[ "$buttons" = "button 1 50 60
+button 1 20 34" ] || fail "cliques diferentes: $buttons"
+grep -qx "size 1280x1024" "$work/sonda.log" || fail "a janela não foi maximizada"
+grep -qx "unmap" "$work/sonda.log" || fail "a janela não foi minimizada"
+grep -qx "close" "$work/sonda.log" || fail "a janela minimizada não foi fechada"
+grep -qx "close" "$work/latina.log" || fail "a janela latina não foi fechada"
+echo "ok"
