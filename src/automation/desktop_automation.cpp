@@ -208,6 +208,14 @@ std::string foreground_title(AutomationState& st, size_t limit) {
   return window_title_1252(st, window, limit);
 }
 
+void wait_until_foreground(FormsRuntime& rt, AutomationState& st, uintptr_t window) {
+  for (int i = 0; i < 20 && !rt.quitting; ++i) {
+    uintptr_t front = 0;
+    if (desktop_of(st).foreground_window(front) && front == window) return;
+    delay_pumping(rt, 50);
+  }
+}
+
 bool wait_for_foreground_title(FormsRuntime& rt, AutomationState& st, int64_t checks,
                                std::string_view wanted) {
   // Without a window system the title never comes, but the wait is kept so

@@ -66,6 +66,10 @@ std::string window_title_1252(AutomationState& st, uintptr_t window, size_t limi
 // The foreground window's title (empty when none is known).
 std::string foreground_title(AutomationState& st, size_t limit);
 
+// A window manager brings a window forward when it gets to it: up to a
+// second, so that the keys that follow go to that window.
+void wait_until_foreground(FormsRuntime& rt, AutomationState& st, uintptr_t window);
+
 // Looks at the foreground window's title up to `checks` times, 500 ms
 // apart, until it holds `wanted` (upper case) in any case; false when it
 // never did, the count was 0 or less, or the program ended meanwhile.

@@ -197,6 +197,8 @@ bool cmd_janela(InterpreterRuntime& rt, std::string_view args) {
       if (title.size() > kMatchedTitle) title.resize(kMatchedTitle);
       if (!title_matches(to_upper(title), pattern)) continue;
       if (desktop_of(rt.automation).command_window(w.id, command)) {
+        if (command == platform::WindowCommand::normal || command == platform::WindowCommand::maximise)
+          wait_until_foreground(rt, rt.automation, w.id);
         pump_console_messages(rt);
         return true;
       }

@@ -226,7 +226,9 @@ class X11Desktop final : public Desktop {
     ErrorTrap trap(d_);
     std::vector<Window> order;  // topmost first
     std::vector<unsigned long> stacking;
-    if (window_manager_running() && read_cardinals(root_, atom(kClientListStacking), XA_WINDOW, stacking)) {
+    // A window manager that is still starting may publish an empty list.
+    if (window_manager_running() && read_cardinals(root_, atom(kClientListStacking), XA_WINDOW, stacking) &&
+        !stacking.empty()) {
       for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) order.push_back(*it);
     } else {
       Window root_back = 0, parent = 0, *children = nullptr;

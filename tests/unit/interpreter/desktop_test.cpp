@@ -54,6 +54,7 @@ class FakeDesktop final : public platform::Desktop {
   }
   bool command_window(uintptr_t id, platform::WindowCommand c) override {
     if (gone.count(id)) return false;
+    if (c == platform::WindowCommand::normal || c == platform::WindowCommand::maximise) front = id;
     static const char* names[] = {"close", "normal", "maximise", "minimise"};
     log.push_back(std::string(names[static_cast<int>(c)]) + " " + std::to_string(id));
     return true;
