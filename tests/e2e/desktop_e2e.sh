@@ -27,7 +27,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FALHOU: $*"
-  for f in stdout stderr screen sonda.log latina.log; do
+  for f in stdout stderr screen sonda.log latina.log manager.log; do
     [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
   done
   exit 1
@@ -51,7 +51,7 @@ fi
 
 "$probe" "Sonda de teste — ação" "$work/sonda.log" &
 pids+=($!)
-"$probe" "Janela Latina ção" "$work/latina.log" --latin1 &
+"$probe" "Janela Latina ção" "$work/latina.log" --latin1 --at=700,500 &
 pids+=($!)
 # A window manager maps the windows once it has finished starting, which
 # on a loaded machine takes a while.

@@ -3,10 +3,11 @@
  * (window-relative position), its map state and size, and the polite close
  * request, after which it ends.
  *
- *   probe_window TITLE LOGFILE [--latin1]
+ *   probe_window TITLE LOGFILE [--latin1] [--at=X,Y]
  *
  * The title is given in UTF-8 and is published as _NET_WM_NAME (UTF-8) and
- * WM_NAME (Latin-1); with --latin1 only as WM_NAME, as old programs do. */
+ * WM_NAME (Latin-1); with --latin1 only as WM_NAME, as old programs do.
+ * The window asks to be placed at (100,100), or where --at says. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,12 +36,16 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: probe_window TITLE LOGFILE [--latin1]\n");
     return 2;
   }
-  const int latin1_only = argc > 3 && strcmp(argv[3], "--latin1") == 0;
+  int latin1_only = 0, x = 100, y = 100;
+  for (int i = 3; i < argc; ++i) {
+    if (strcmp(argv[i], "--latin1") == 0) latin1_only = 1;
+    if (strncmp(argv[i], "--at=", 5) == 0) sscanf(argv[i] + 5, "%d,%d", &x, &y);
+  }
   FILE* log = fopen(argv[2], "w");
   Display* d = XOpenDisplay(NULL);
   if (!log || !d) return 1;
   const Window w =
-      XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 300, 200, 0, BlackPixel(d, 0), WhitePixel(d, 0));
+      XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 300, 200, 0, BlackPixel(d, 0), WhitePixel(d, 0));
   char latin1[1024];
   to_latin1(argv[1], latin1, sizeof latin1);
   XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace, (unsigned char*)latin1,
@@ -48,6 +53,12 @@ int main(int argc, char** argv) {
   if (!latin1_only)
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
                     PropModeReplace, (unsigned char*)argv[1], (int)strlen(argv[1]));
+  XSizeHints hints;
+  memset(&hints, 0, sizeof hints);
+  hints.flags = USPosition | PPosition;
+  hints.x = x;
+  hints.y = y;
+  XSetWMNormalHints(d, w, &hints);
   Atom delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(d, w, &delete_window, 1);
   XSelectInput(d, w, KeyPressMask | ButtonPressMask | StructureNotifyMask);
