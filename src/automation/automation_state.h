@@ -59,6 +59,8 @@ struct AutomationState {
 
   std::unique_ptr<platform::Desktop> desktop;  // made on first use
   bool said_no_window_system = false;
+  bool said_no_desktop = false;        // the commands that drive other windows
+  bool said_no_desktop_input = false;  // keys and clicks refused
 
   // Made on first use; a test may put its own in place first.
   std::unique_ptr<platform::MediaService> media;

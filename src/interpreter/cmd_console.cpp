@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "automation/desktop_automation.h"
 #include "automation/programs.h"
 #include "console/console.h"
 #include "forms/line_input.h"
@@ -296,8 +297,12 @@ bool cmd_espera(InterpreterRuntime& rt, std::string_view args) {
     wait_milliseconds(rt, milliseconds ? amount : 1000LL * amount);
     return true;
   }
-  // Waiting for another program's window needs the desktop service.
-  return fail_with(rt, "Espera por título de janela ainda não disponível neste sistema"_cp);
+  // A window title: two looks a second for `amount` seconds.
+  std::string title;
+  if (!read_value(rt, rest, title)) return false;
+  if (!wait_for_foreground_title(rt, rt.automation, 2LL * amount, to_upper(title)))
+    rt.interp.check_status = 1;
+  return true;
 }
 
 }  // namespace cantoria

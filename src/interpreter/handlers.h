@@ -45,6 +45,11 @@ bool cmd_espera(InterpreterRuntime& rt, std::string_view args);
 
 // The desktop around the console (cmd_desktop.cpp)
 bool cmd_transfere(InterpreterRuntime& rt, std::string_view args);
+bool cmd_digita(InterpreterRuntime& rt, std::string_view args);
+bool cmd_aciona(InterpreterRuntime& rt, std::string_view args);
+bool cmd_clica(InterpreterRuntime& rt, std::string_view args);
+bool cmd_janela(InterpreterRuntime& rt, std::string_view args);
+bool cmd_captura(InterpreterRuntime& rt, std::string_view args);
 
 // Text, arithmetic and encodings (cmd_text.cpp)
 bool cmd_soma(InterpreterRuntime& rt, std::string_view args);

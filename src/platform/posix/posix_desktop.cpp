@@ -1,13 +1,12 @@
-// The foreground window as window managers publish it (the EWMH property
-// _NET_ACTIVE_WINDOW on the root window). Without a display, or under a
-// window manager that does not publish it, nobody can tell.
+// The desktop of the window system the program runs under: X11 when this
+// build has it and a server answers, else one that can do nothing, so that
+// the commands that need other windows can tell the user instead of failing.
 #include <memory>
 
 #include "platform/desktop.h"
 
-#if defined(CANTORIA_HAVE_X11)
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#if defined(CANTORIA_HAVE_X11_DESKTOP)
+#include "platform/x11/x11_desktop.h"
 #endif
 
 namespace cantoria::platform {
@@ -18,37 +17,11 @@ class NoDesktop final : public Desktop {
   bool foreground_window(uintptr_t&) override { return false; }
 };
 
-#if defined(CANTORIA_HAVE_X11)
-class X11Desktop final : public Desktop {
- public:
-  explicit X11Desktop(Display* display)
-      : display_(display), active_(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)) {}
-  ~X11Desktop() override { XCloseDisplay(display_); }
-
-  bool foreground_window(uintptr_t& window) override {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int rc = XGetWindowProperty(display_, DefaultRootWindow(display_), active_, 0, 1, False, XA_WINDOW,
-                                      &type, &format, &count, &after, &data);
-    const bool known = rc == Success && type == XA_WINDOW && format == 32 && count == 1 && data;
-    if (known) window = static_cast<uintptr_t>(*reinterpret_cast<const unsigned long*>(data));
-    if (data) XFree(data);
-    return known;
-  }
-
- private:
-  Display* display_;
-  Atom active_;
-};
-#endif
-
 }  // namespace
 
 std::unique_ptr<Desktop> make_desktop() {
-#if defined(CANTORIA_HAVE_X11)
-  if (Display* display = XOpenDisplay(nullptr)) return std::make_unique<X11Desktop>(display);
+#if defined(CANTORIA_HAVE_X11_DESKTOP)
+  if (auto desktop = make_x11_desktop()) return desktop;
 #endif
   return std::make_unique<NoDesktop>();
 }

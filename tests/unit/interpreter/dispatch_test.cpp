@@ -87,10 +87,8 @@ TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
     const char* line;
     const char* said;
   } cases[] = {
-      {"digita \"a.mid\"", "Comando ainda não disponível: DIGITA"_cp},
-      {"Clica 1 2", "Comando ainda não disponível: CLICA"_cp},
-      {"JANELA seja x 1", "Comando ainda não disponível: JANELA"_cp},
-      {"sensor", "Comando ainda não disponível: SENSOR"_cp},
+      {"msaa monitora", "Comando ainda não disponível: MSAA"_cp},
+      {"Sensor 1 x", "Comando ainda não disponível: SENSOR"_cp},
   };
   for (const Case& c : cases) {
     rt.transcript.lines.clear();
@@ -102,8 +100,8 @@ TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
   EXPECT_EQ(var('X'), "");
   // Inside a one-line SE too: the flags that refuse block words leave these alone.
   rt.transcript.lines.clear();
-  EXPECT_FALSE(execute_line(rt, "se 1 = 1 clica \"a.wav\""));
-  EXPECT_EQ(said(), std::vector<std::string>{"Comando ainda não disponível: CLICA"_cp});
+  EXPECT_FALSE(execute_line(rt, "se 1 = 1 sensor \"a.wav\""));
+  EXPECT_EQ(said(), std::vector<std::string>{"Comando ainda não disponível: SENSOR"_cp});
 }
 
 TEST_F(Dispatch, LinesThatDoNothing) {
