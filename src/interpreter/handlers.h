@@ -46,6 +46,10 @@ bool cmd_espera(InterpreterRuntime& rt, std::string_view args);
 // The desktop around the console (cmd_desktop.cpp)
 bool cmd_transfere(InterpreterRuntime& rt, std::string_view args);
 
+// Accessibility events and the port sensor (cmd_access.cpp)
+bool cmd_msaa(InterpreterRuntime& rt, std::string_view args);
+bool cmd_sensor(InterpreterRuntime& rt, std::string_view args);
+
 // Text, arithmetic and encodings (cmd_text.cpp)
 bool cmd_soma(InterpreterRuntime& rt, std::string_view args);
 bool cmd_subtrai(InterpreterRuntime& rt, std::string_view args);
