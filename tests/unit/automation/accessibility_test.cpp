@@ -129,7 +129,8 @@ TEST(AccessibilityEvents, ListenersNestAndOnlyTheLastFimStops) {
 TEST(AccessibilityEvents, AnElementThatIsGoneGivesNothing) {
   Fixture f;
   access_monitor_start(f.st);
-  f.desktop->pending.push_back({platform::kFocusChanged, std::make_shared<FakeObject>(AccessibleInfo{}, true)});
+  f.desktop->pending.push_back(
+      {platform::kFocusChanged, std::make_shared<FakeObject>(AccessibleInfo{}, true)});
   EXPECT_FALSE(access_check(*f.rt, f.st));
   EXPECT_EQ(f.st.current, nullptr);
 }
@@ -180,7 +181,8 @@ TEST(AccessibilityEvents, AreaStaysWhenTheNextElementHasNone) {
   EXPECT_EQ(f.st.name, "");
   EXPECT_EQ(f.st.role, 0);
   EXPECT_EQ(f.st.role_text, "");
-  EXPECT_EQ(std::vector<int32_t>({f.st.left, f.st.top, f.st.width, f.st.height}), std::vector<int32_t>({5, 6, 70, 80}));
+  EXPECT_EQ(std::vector<int32_t>({f.st.left, f.st.top, f.st.width, f.st.height}),
+            std::vector<int32_t>({5, 6, 70, 80}));
 }
 
 TEST(AccessibilityEvents, RoleTexts) {

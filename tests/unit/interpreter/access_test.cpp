@@ -50,9 +50,9 @@ class AccessTest : public testing::InterpreterTest {
 };
 
 TEST_F(AccessTest, PropertiesOfTheElementAtAPoint) {
-  ASSERT_TRUE(run({"msaa monitora", "seja $x 5", "MSAA CAPTURA $x 7", "msaa nomen", "MSAA TIPO t", "MSAA ESTADO e",
-                   "MSAA VALOR v", "MSAA CÓDIGO c"_cp, "MSAA CODIGO d", "MSAA AREA a b l h", "msaa checa k",
-                   "msaa fim"}));
+  ASSERT_TRUE(run({"msaa monitora", "seja $x 5", "MSAA CAPTURA $x 7", "msaa nomen", "MSAA TIPO t",
+                   "MSAA ESTADO e", "MSAA VALOR v", "MSAA CÓDIGO c"_cp, "MSAA CODIGO d", "MSAA AREA a b l h",
+                   "msaa checa k", "msaa fim"}));
   EXPECT_EQ(var('N'), "Salvar");
   EXPECT_EQ(var('T'), "botão de ação"_cp);
   EXPECT_EQ(var('E'), "indisponível"_cp);
@@ -71,15 +71,16 @@ TEST_F(AccessTest, AreaStoresTheEdgesBeforeAVariableFails) {
 }
 
 TEST_F(AccessTest, NothingAtThePointClearsAllButTheArea) {
-  ASSERT_TRUE(run({"MSAA CAPTURA 1 1", "MSAA CAPTURA -5 0", "MSAA NOME n", "MSAA CODIGO c", "MSAA AREA a b w h"}));
+  ASSERT_TRUE(
+      run({"MSAA CAPTURA 1 1", "MSAA CAPTURA -5 0", "MSAA NOME n", "MSAA CODIGO c", "MSAA AREA a b w h"}));
   EXPECT_EQ(var('N'), "");
   EXPECT_EQ(var('C'), "0");
   EXPECT_EQ(var('W'), "33");
 }
 
 TEST_F(AccessTest, LinesThatFail) {
-  for (const char* line : {"MSAA", "MSAA XIS v", "MSAA CAPTURA 10", "MSAA CAPTURA dez 10", "MSAA CAPTURA 1.5 2",
-                           "MSAA NOME", "MSAA CHECA 5", "SENSOR"}) {
+  for (const char* line : {"MSAA", "MSAA XIS v", "MSAA CAPTURA 10", "MSAA CAPTURA dez 10",
+                           "MSAA CAPTURA 1.5 2", "MSAA NOME", "MSAA CHECA 5", "SENSOR"}) {
     EXPECT_FALSE(run({line})) << line;
   }
 }
