@@ -64,7 +64,7 @@ std::string_view role_text(int32_t role) {
       "barra de título"_cpv,
       "barra de menus",
       "barra de rolagem",
-      "alça",
+      "alça"_cpv,
       "som",
       "cursor",
       "cursor de texto",
