@@ -27,6 +27,9 @@ state = {"i": 0}
 
 
 def tick():
+    if state["i"] == 0:
+        # No window manager hands out the focus here: take it.
+        win.get_window().focus(0)
     steps[state["i"] % len(steps)].grab_focus()
     state["i"] += 1
     return True

@@ -68,13 +68,8 @@ PY
 timeout 50 "$voice_test" || fail "os testes das vozes externas falharam"
 
 # 3. A script speaking through the voice its Sonara.ini chooses.
-cat >"$work/Sonara.ini" <<INI
-[TRADUTOR]
-SAPI=Sim
-[SERVFALA]
-TIPOSAPI=5
-VOZ=1
-INI
+# The shipped settings (our voices' folders) with an external voice chosen.
+sed -e 's/^SAPI=.*/SAPI=Sim/' -e 's/^TIPOSAPI=.*/TIPOSAPI=5/' "$build/Sonara.ini" >"$work/Sonara.ini"
 printf 'fala "bom dia a todos"\nespera 2\nescreve "pronto"\n' >"$work/fala.cnt"
 before=$(stat -c %s "$work/brisa.wav")
 cd "$work"
