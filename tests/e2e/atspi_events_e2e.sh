@@ -46,15 +46,17 @@ status=$?
 
 fail() {
   echo "FALHOU: $*"
-  for f in screen stderr stdout window.err; do
+  for f in vistos.txt screen stderr stdout window.err; do
     [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
   done
   exit 1
 }
 [ $status -eq 0 ] || fail "o roteiro terminou com $status"
-grep -q '^foco: Primeiro | 43 | botão de ação |  | com largura$' "$work/screen" || fail "o foco no botão Primeiro não foi visto"
-grep -q '^foco: Segundo | 43 | botão de ação |  | com largura$' "$work/screen" || fail "o foco no botão Segundo não foi visto"
-grep -q '^foco: Aceito | 44 | caixa de seleção | marcado | com largura$' "$work/screen" ||
+# The script writes Windows-1252.
+iconv -f WINDOWS-1252 -t UTF-8 "$work/vistos.txt" | tr -d '\r' >"$work/vistos.utf8" && mv "$work/vistos.utf8" "$work/vistos.txt"
+grep -q '^foco: Primeiro | 43 | botão de ação |  | com largura$' "$work/vistos.txt" || fail "o foco no botão Primeiro não foi visto"
+grep -q '^foco: Segundo | 43 | botão de ação |  | com largura$' "$work/vistos.txt" || fail "o foco no botão Segundo não foi visto"
+grep -q '^foco: Aceito | 44 | caixa de seleção | marcado | com largura$' "$work/vistos.txt" ||
   fail "o foco na caixa Aceito (marcada) não foi visto"
-grep -q '^depois do fim: 0$' "$work/screen" || fail "um evento foi lido depois do fim"
+grep -q '^depois do fim: 0$' "$work/vistos.txt" || fail "um evento foi lido depois do fim"
 echo "ok"

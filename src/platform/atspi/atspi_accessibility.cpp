@@ -1,6 +1,7 @@
 // The accessibility service on AT-SPI2 (libatspi). The library talks over
 // its own bus; its messages are read only when the program asks for events
-// (take_events turns the library's private main context), so events are
+// (take_events turns GLib's main context, which the library's event queue
+// is tied to, and which nothing else in this program uses), so events are
 // handled on the user-interface thread and only while the program pumps.
 //
 // Role table: every AT-SPI role maps to one of the role numbers of
@@ -244,11 +245,10 @@ bool has_state(AtspiAccessible* a, AtspiStateType state) {
 
 class AtspiService final : public AccessibilityService {
  public:
-  explicit AtspiService(GMainContext* context) : context_(context) {}
+  AtspiService() = default;
   ~AtspiService() override {
     listen(false);
     drain(nullptr);
-    g_main_context_unref(context_);
   }
 
   bool listen(bool on) override {
@@ -318,7 +318,7 @@ class AtspiService final : public AccessibilityService {
   // delivers go to out (dropped when out is null).
   void drain(std::vector<AccessibilityEvent>* out) {
     sink_ = out;
-    for (int i = 0; i < 10000 && g_main_context_iteration(context_, FALSE); ++i) {
+    for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
     sink_ = nullptr;
   }
@@ -353,7 +353,6 @@ class AtspiService final : public AccessibilityService {
     return found;
   }
 
-  GMainContext* context_;
   AtspiEventListener* listener_ = nullptr;
   std::vector<AccessibilityEvent>* sink_ = nullptr;
 };
@@ -373,16 +372,13 @@ std::unique_ptr<AccessibilityService> make_accessibility_service() {
   if (bus_reachable()) {
     const int status = atspi_init();
     if (status == 0 || status == 1) {
-      GMainContext* context = g_main_context_new();
-      atspi_set_main_context(context);
       // A desktop that answers shows the bus is really there.
       if (AtspiAccessible* desktop = atspi_get_desktop(0)) {
         GError* error = nullptr;
         atspi_accessible_get_child_count(desktop, &error);
         g_object_unref(desktop);
-        if (!failed(error)) return std::make_unique<AtspiService>(context);
+        if (!failed(error)) return std::make_unique<AtspiService>();
       }
-      g_main_context_unref(context);
     }
   }
 #endif
