@@ -14,6 +14,19 @@ done
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "SKIP: at-spi2-core não está instalado"; exit 77; }
 "$py" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null ||
   { echo "SKIP: python3-gi com GTK 3 não está instalado"; exit 77; }
+# First without any bus: the commands answer at once, with nothing found.
+if [ -z "${CANTORIA_IN_SESSION:-}" ] && [ -z "${WITH_XVFB_DISPLAY:-}" ]; then
+  alone=$(mktemp -d)
+  (cd "$alone" && env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS -u DISPLAY timeout 30 \
+     "$1" --headless --fast-clock --screen "$alone/screen" "${2%/*}/atspi_sem_barramento.cnt" >/dev/null 2>&1)
+  status=$?
+  result=$(tr -d '\r' <"$alone/sem.txt" 2>/dev/null)
+  said=$(grep -c 'inpout32.dll' "$alone/screen" 2>/dev/null)
+  rm -rf "$alone"
+  [ $status -eq 0 ] || { echo "FALHOU: sem barramento o roteiro terminou com $status"; exit 1; }
+  [ "$result" = "checa 0 nome [] codigo 0 sensor 0" ] || { echo "FALHOU: sem barramento: $result"; exit 1; }
+  [ "$said" = 1 ] || { echo "FALHOU: SENSOR não avisou da falta da biblioteca"; exit 1; }
+fi
 if [ -z "${WITH_XVFB_DISPLAY:-}" ]; then
   exec bash "$here/../../scripts/with_xvfb" bash "$0" "$@"
 fi
