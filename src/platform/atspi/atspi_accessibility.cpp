@@ -9,6 +9,7 @@
 // match are reported as a client area (kRoleClient), and only an object
 // without a role at all gives 0.
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,8 +300,10 @@ class AtspiService final : public AccessibilityService {
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
 
+  // Also called while a reading of an element waits for its answer (the
+  // library turns the context then too): such events wait in events_.
   void record(AtspiEvent* event) {
-    if (!sink_ || !event->source || !event->type) return;
+    if (!listener_ || !event->source || !event->type) return;
     const std::string type = event->type;
     uint32_t number = 0;
     if (type.rfind("window:activate", 0) == 0) {
@@ -311,16 +314,18 @@ class AtspiService final : public AccessibilityService {
       return;
     }
     g_object_ref(event->source);
-    sink_->push_back({number, std::make_shared<AtspiObject>(event->source)});
+    events_.push_back({number, std::make_shared<AtspiObject>(event->source)});
   }
 
-  // Turns the library's context until nothing is left to do; the events it
-  // delivers go to out (dropped when out is null).
+  // Turns the context until nothing is left to do; the events that came go
+  // to out (dropped when out is null).
   void drain(std::vector<AccessibilityEvent>* out) {
-    sink_ = out;
     for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
-    sink_ = nullptr;
+    if (out)
+      out->insert(out->end(), std::make_move_iterator(events_.begin()),
+                  std::make_move_iterator(events_.end()));
+    events_.clear();
   }
 
   // The program window under the point, the active one first.
@@ -354,7 +359,7 @@ class AtspiService final : public AccessibilityService {
   }
 
   AtspiEventListener* listener_ = nullptr;
-  std::vector<AccessibilityEvent>* sink_ = nullptr;
+  std::vector<AccessibilityEvent> events_;
 };
 
 // Without a session bus the library cannot find the accessibility bus and
