@@ -90,7 +90,7 @@ TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
       {"digita \"a.mid\"", "Comando ainda não disponível: DIGITA"_cp},
       {"Clica 1 2", "Comando ainda não disponível: CLICA"_cp},
       {"JANELA seja x 1", "Comando ainda não disponível: JANELA"_cp},
-      {"sensor", "Comando ainda não disponível: SENSOR"_cp},
+      {"aciona \"x\"", "Comando ainda não disponível: ACIONA"_cp},
   };
   for (const Case& c : cases) {
     rt.transcript.lines.clear();
