@@ -51,6 +51,10 @@ bool cmd_clica(InterpreterRuntime& rt, std::string_view args);
 bool cmd_janela(InterpreterRuntime& rt, std::string_view args);
 bool cmd_captura(InterpreterRuntime& rt, std::string_view args);
 
+// Accessibility events and the port sensor (cmd_access.cpp)
+bool cmd_msaa(InterpreterRuntime& rt, std::string_view args);
+bool cmd_sensor(InterpreterRuntime& rt, std::string_view args);
+
 // Text, arithmetic and encodings (cmd_text.cpp)
 bool cmd_soma(InterpreterRuntime& rt, std::string_view args);
 bool cmd_subtrai(InterpreterRuntime& rt, std::string_view args);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/accessibility.h"
 #include "automation/automation_state.h"
 #include "forms/forms_runtime.h"
 #include "interpreter/file_slots.h"
@@ -25,6 +26,7 @@ struct InterpreterRuntime : FormsRuntime {
   Lists lists;
   net::NetState net;
   AutomationState automation;
+  AccessibilityState access;
 };
 
 }  // namespace cantoria

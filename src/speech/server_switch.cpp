@@ -1,32 +1,23 @@
 #include "speech/server_switch.h"
 
-#include "speech/front_end.h"
-
 #include "brisa/pipeline.h"
 #include "config/config.h"
 #include "console/console.h"
+#include "speech/front_end.h"
 #include "speech/speech_runtime.h"
 
 namespace cantoria {
 
 namespace {
 
-// Stands in for an external voice that is not available on this system.
-class UnavailableServer final : public ExternalSpeechServer {
- public:
-  bool start(SpeechRuntime&, int, int, int, std::string_view) override { return false; }
-  void stop(SpeechRuntime&) override {}
-  void speak(SpeechRuntime&, std::string_view) override {}
-  bool busy(SpeechRuntime&, bool) override { return false; }
-  void cancel(SpeechRuntime&) override {}
-};
-
 // The wake-up that makes a blocked wait return; nothing handles it.
 void wake_waiting_loop(SpeechRuntime& rt) {
   rt.platform->window->wake();
 }
 
-bool builtin(const SpeechRuntime& rt) { return rt.server.type == kBuiltInServer; }
+bool builtin(const SpeechRuntime& rt) {
+  return rt.server.type == kBuiltInServer;
+}
 
 ExternalSpeechServer& external(SpeechRuntime& rt) {
   if (!rt.server.external) rt.server.external = make_external_speech_server(rt.server.type);
@@ -69,10 +60,6 @@ void brisa_stop(SpeechRuntime& rt) {
 
 }  // namespace
 
-std::unique_ptr<ExternalSpeechServer> make_external_speech_server(int) {
-  return std::make_unique<UnavailableServer>();
-}
-
 void read_brisa_settings(SpeechRuntime& rt) {
   BrisaSettings& s = rt.server.brisa;
   if (s.read) return;
@@ -89,7 +76,8 @@ void read_brisa_settings(SpeechRuntime& rt) {
   if (dir.empty()) {
     // The voice's installer records the br4 file; its folder holds our data.
     std::string registered;
-    if (read_registry_string(rt.config, "SOFTWARE\\TCTS\\Mbrola\\databases\\BR4\\", registered) && registered.size() > 3)
+    if (read_registry_string(rt.config, "SOFTWARE\\TCTS\\Mbrola\\databases\\BR4\\", registered) &&
+        registered.size() > 3)
       dir = registered.substr(0, registered.size() - 3);
     else
       dir = "\\falaro\\brisatts\\";
@@ -103,11 +91,12 @@ void read_brisa_settings(SpeechRuntime& rt) {
   s.diphones = dir + base + ".dfn";
 }
 
-bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view output_name, int type) {
+bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view output_name,
+                         int type) {
   rt.server.type = type;
   rt.server.external.reset();
-  const bool ok = builtin(rt) ? brisa_start(rt, speed, pitch)
-                              : external(rt).start(rt, voice, speed, pitch, output_name);
+  const bool ok =
+      builtin(rt) ? brisa_start(rt, speed, pitch) : external(rt).start(rt, voice, speed, pitch, output_name);
   if (ok)
     while (server_busy(rt, true)) delay_pumping(rt, 50);
   return ok;

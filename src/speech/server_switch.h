@@ -3,9 +3,12 @@
 // the front-end and the start-up never need to know which one speaks.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/speech_server.h"
 
 namespace cantoria {
 
@@ -23,15 +26,21 @@ class ExternalSpeechServer {
   virtual void cancel(SpeechRuntime& rt) = 0;
 };
 
-// The adapter for a server type other than 3. Until the external voices
-// exist every adapter's start fails, so the recorded voice speaks.
+// The adapter for a server type other than 3: 4 (speed and pitch handed on,
+// pending texts counted), 54 and every other value (rate from -10 to 10, no
+// pitch). All of them speak through the user's speech server.
 std::unique_ptr<ExternalSpeechServer> make_external_speech_server(int type);
+
+// Opens the connection an external adapter speaks through; notify is
+// called from the server's own thread when an event arrives.
+using SpeechServerOpener =
+    std::function<std::unique_ptr<platform::SpeechServerConnection>(std::function<void()> notify)>;
 
 // Where the built-in synthesiser finds its voice and data files (the
 // BRISATTS keys, read once).
 struct BrisaSettings {
   bool read = false;
-  std::string database;  // MBROLA_DB
+  std::string database;                                             // MBROLA_DB
   std::string rules, exceptions, abbreviations, prosody, diphones;  // script paths
 };
 
@@ -39,12 +48,15 @@ struct ServerSwitchState {
   int type = 5;  // 3 built-in, 4 SAPI 4, 54 SAPI 5.4, any other SAPI 5
   BrisaSettings brisa;
   std::unique_ptr<ExternalSpeechServer> external;  // the adapter of the current type
+  // Empty: the platform's speech server. Tests put a fake one here.
+  SpeechServerOpener open_external;
 };
 
 inline constexpr int kBuiltInServer = 3;
 
 // type: 3 the built-in synthesiser, 4, 5 and 54 the external-server family.
-bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view voice_name, int type);
+bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view voice_name,
+                         int type);
 void stop_speech_server(SpeechRuntime& rt);
 void server_speak(SpeechRuntime& rt, std::string_view text);
 // strict: the start-up form of the busy test.

@@ -82,28 +82,6 @@ TEST_F(Dispatch, UnknownWordEndsWithItsUpperCaseName) {
   EXPECT_EQ(said().at(0), "Comando inválido: SEJA\tX"_cp);
 }
 
-TEST_F(Dispatch, CommandsNotBuiltYetSaySoAndFail) {
-  struct Case {
-    const char* line;
-    const char* said;
-  } cases[] = {
-      {"msaa monitora", "Comando ainda não disponível: MSAA"_cp},
-      {"Sensor 1 x", "Comando ainda não disponível: SENSOR"_cp},
-  };
-  for (const Case& c : cases) {
-    rt.transcript.lines.clear();
-    rt.interp.error_flag = false;
-    EXPECT_FALSE(execute_line(rt, c.line)) << c.line;
-    EXPECT_TRUE(rt.interp.error_flag) << c.line;
-    EXPECT_EQ(said(), std::vector<std::string>{c.said}) << c.line;
-  }
-  EXPECT_EQ(var('X'), "");
-  // Inside a one-line SE too: the flags that refuse block words leave these alone.
-  rt.transcript.lines.clear();
-  EXPECT_FALSE(execute_line(rt, "se 1 = 1 sensor \"a.wav\""));
-  EXPECT_EQ(said(), std::vector<std::string>{"Comando ainda não disponível: SENSOR"_cp});
-}
-
 TEST_F(Dispatch, LinesThatDoNothing) {
   for (bool restricted : {false, true}) {
     for (const char* line : {"", "    ", "\t\r", "* comentário"_cp, "*", "@rotulo", "   @recuado", "\t* x"}) {

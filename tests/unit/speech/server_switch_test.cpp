@@ -49,8 +49,9 @@ TEST(BrisaSettings, PathsFromTheConfiguration) {
   EXPECT_EQ(fresh->server.brisa.diphones, "\\falaro\\brisatts\\portug.dfn");
 }
 
-TEST(SpeechServer, ExternalTypesFailToStartForNow) {
+TEST(SpeechServer, ExternalTypesFailToStartWithoutAServer) {
   auto rt = testing::make_layer_runtime<SpeechRuntime>();
+  rt->server.open_external = [](std::function<void()>) { return nullptr; };
   for (int type : {4, 5, 54, 0, 1, 99}) {
     EXPECT_FALSE(start_speech_server(*rt, 1, 0, 0, "", type)) << type;
     EXPECT_EQ(rt->server.type, type);
