@@ -59,7 +59,7 @@ TEST(FindStressedVowel, Positions) {
                {"maio", 2},
                {"ideia", 3},
                {"reais", 3},
-               {"incluindo", 5},
+               {"incluindo", 6},
                {"rainha", 3},
                {"ainda", 2},
                {"pãozinho"_cp, 5},
