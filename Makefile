@@ -61,7 +61,7 @@ fuzz: bootstrap
 bench: build
 	bash scripts/run_benchmarks $(BUILD)
 
-# Letter-to-sound word accuracy of Brisa and of espeak-ng on the development lexicon.
+# Letter-to-sound word accuracy of Brisa on the development lexicon.
 accuracy: build
 	bash scripts/g2p_accuracy $(BUILD)
 
