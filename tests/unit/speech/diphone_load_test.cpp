@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../test_runtime.h"
-#include "speech/speech_runtime.h"
 #include "platform/headless/headless_audio.h"
+#include "speech/speech_runtime.h"
 #include "speech/translator.h"
 
 namespace cantoria {
