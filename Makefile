@@ -61,8 +61,8 @@ fuzz: bootstrap
 bench: build
 	bash scripts/run_benchmarks $(BUILD)
 
-# Letter-to-sound word accuracy of Brisa and of espeak-ng on the development
-# lexicon, and how Brisa reads the development sentences.
+# Letter-to-sound word accuracy of Brisa on the development lexicon, and how
+# Brisa reads the development sentences.
 accuracy: build
 	bash scripts/g2p_accuracy $(BUILD)
 	bash scripts/normalise_accuracy $(BUILD)

@@ -52,24 +52,43 @@ bool is_front_vowel(char c) {
   const uint8_t u = byte_of(c);
   return u == 'E' || u == 'I' || u == 0xC9 || u == 0xCD;
 }
-bool is_sonorant(char c) { return c == 'L' || c == 'M' || c == 'N' || c == 'R' || c == 'Z'; }
-bool is_liquid(char c) { return c == 'L' || c == 'R'; }
+bool is_sonorant(char c) {
+  return c == 'L' || c == 'M' || c == 'N' || c == 'R' || c == 'Z';
+}
+bool is_liquid(char c) {
+  return c == 'L' || c == 'R';
+}
 
 // Where the rule's match starts relative to the stressed vowel. These
 // zero-width symbols let rules tell stressed vowels from the others, which
 // spelling alone cannot (the e of "pedra" against that of "pedreiro").
-bool stress_assertion(char symbol, int p, int stress, bool& ok) {
+// A word built on another (fortemente, janelinha) keeps the quality of its
+// base's stressed vowel there: "'" also matches at that second stress.
+struct Stress {
+  int primary;
+  int secondary;
+};
+
+bool stress_assertion(char symbol, int p, Stress st, bool& ok) {
+  const int stress = st.primary;
   switch (symbol) {
-    case '\'': ok = p == stress; return true;
-    case '<': ok = p < stress; return true;
-    case '>': ok = p > stress; return true;
-    default: return false;
+    case '\'':
+      ok = p == stress || p == st.secondary;
+      return true;
+    case '<':
+      ok = p < stress;
+      return true;
+    case '>':
+      ok = p > stress;
+      return true;
+    default:
+      return false;
   }
 }
 
 // p is the 0-based start of the match; stress the 0-based stressed index
 // (a large value when the word has none).
-bool left_matches(std::string_view ctx, std::string_view w, int p, int stress) {
+bool left_matches(std::string_view ctx, std::string_view w, int p, Stress stress) {
   int i = p - 1;
   for (int k = static_cast<int>(ctx.size()) - 1; k >= 0; --k) {
     const char sym = ctx[k];
@@ -219,8 +238,17 @@ int find_stressed_vowel(std::string_view upper_word) {
   const int n = static_cast<int>(w.size());
   auto is_accented = [](uint8_t c) {
     switch (c) {
-      case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xE9: case 0xEA: case 0xED: case 0xF3: case 0xF4:
-      case 0xF5: case 0xFA:
+      case 0xE0:
+      case 0xE1:
+      case 0xE2:
+      case 0xE3:
+      case 0xE9:
+      case 0xEA:
+      case 0xED:
+      case 0xF3:
+      case 0xF4:
+      case 0xF5:
+      case 0xFA:
         return true;
       default:
         return false;
@@ -229,15 +257,43 @@ int find_stressed_vowel(std::string_view upper_word) {
   auto is_plain = [](uint8_t c) {
     return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'w' || c == 'y' || c == 0xFC;
   };
+  auto is_vowel_letter = [&](int i) {
+    return i >= 1 && i <= n && (is_plain(byte_of(w[i - 1])) || is_accented(byte_of(w[i - 1])));
+  };
+  // A tilde marks the stress only in the last syllable and only when no
+  // acute or circumflex stands before it: sotao with an acute o, and the
+  // diminutive of pao, stress another vowel than the nasal one.
   bool plain_seen = false;
+  int tilde = 0;
   for (int i = n; i >= 1; --i) {
     const uint8_t c = byte_of(w[i - 1]);
+    if (c == 0xE3 || c == 0xF5) {
+      bool last_syllable = true;
+      for (int k = i + 1; k <= n; ++k) {
+        const uint8_t after = byte_of(w[k - 1]);
+        if (!(is_plain(after) || after == 's' || after == 'm' || after == 'n')) last_syllable = false;
+      }
+      if (last_syllable && tilde == 0) tilde = i;
+      continue;
+    }
     if (is_accented(c)) return i;
     plain_seen |= is_plain(c);
   }
+  if (tilde != 0) return tilde;
   if (!plain_seen) return 0;
+  // An i or u before "nh", or before m or n closing its syllable, stands
+  // apart from a vowel before it and carries the stress (rainha, moinho,
+  // ainda, incluindo).
+  auto nasal_hiatus = [&](int i) {
+    if (i + 2 > n) return false;
+    const uint8_t a = byte_of(w[i]), b = byte_of(w[i + 1]);
+    if (a == 'n' && b == 'h') return true;
+    return (a == 'n' || a == 'm') && !is_vowel_letter(i + 2);
+  };
 
-  auto in = [](uint8_t c, std::string_view set) { return c != 0 && set.find(static_cast<char>(c)) != set.npos; };
+  auto in = [](uint8_t c, std::string_view set) {
+    return c != 0 && set.find(static_cast<char>(c)) != set.npos;
+  };
   const std::string_view aeo = "aeo", aeio = "aeio", iou = "iou", ae = "ae", gq = "gq";
   const std::string_view s1_vowels = "aeiowy\xFC", s30_vowels = "aeiouwy\xFC";
   int state = 0, candidate = 0;
@@ -245,20 +301,33 @@ int find_stressed_vowel(std::string_view upper_word) {
     const uint8_t c = byte_of(w[here - 1]);
     switch (state) {
       case 0:
-        if (in(c, aeo)) candidate = here, state = 1;
-        else if (c == 'u') candidate = here, state = 10;
-        else if (c == 'i') candidate = here, state = 20;
-        else if (c == 's') state = 0;
-        else if (c == 'm') state = 40;
-        else state = 30;
+        if (in(c, aeo))
+          candidate = here, state = 1;
+        else if (c == 'u')
+          candidate = here, state = 10;
+        else if (c == 'i')
+          candidate = here, state = 20;
+        else if (c == 's')
+          state = 0;
+        else if (c == 'm')
+          state = 40;
+        else
+          state = 30;
         break;
       case 1:
         if (c == 'u') state = 4;
-        else if (in(c, s1_vowels)) return here;
-        else state = 2;
+        // Vowel, i, vowel: the i glides and the vowel before it is stressed
+        // (maio, meio, praia, ideia).
+        else if (c == 'i' && here > 1 && in(byte_of(w[here - 2]), "aeou"))
+          return here - 1;
+        else if (in(c, s1_vowels))
+          return here;
+        else
+          state = 2;
         break;
       case 2:
         if (in(c, aeo)) return here;
+        if ((c == 'i' || c == 'u') && nasal_hiatus(here)) return here;
         if (c == 'i' || c == 'u') candidate = here, state = 3;
         break;
       case 3:
@@ -275,9 +344,14 @@ int find_stressed_vowel(std::string_view upper_word) {
       case 10:
         return in(c, aeio) ? here : candidate;
       case 20:
-        if (in(c, aeo)) candidate = here;
-        else if (c == 'u') state = 21;
-        else return candidate;
+        // The vowel of a final diphthong; a vowel before it is another
+        // syllable (reais, ideais).
+        if (in(c, aeo))
+          return here;
+        else if (c == 'u')
+          state = 21;
+        else
+          return candidate;
         break;
       case 21:
         return in(c, gq) ? here + 2 : here + 1;
@@ -286,8 +360,10 @@ int find_stressed_vowel(std::string_view upper_word) {
         break;
       case 40:
         if (in(c, iou)) return here;
-        if (in(c, ae)) candidate = here, state = 1;
-        else state = 0;
+        if (in(c, ae))
+          candidate = here, state = 1;
+        else
+          state = 0;
         break;
     }
   }
@@ -298,9 +374,41 @@ bool is_function_word(std::string_view w) {
   return w.size() <= 2 || w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "NÃO"_cp || w == "SIM";
 }
 
+int find_secondary_stress(std::string_view w, int stress) {
+  const int n = static_cast<int>(w.size());
+  if (stress < 1) return 0;
+  std::string_view base;
+  if (w.ends_with("MENTE") && stress == n - 3) {
+    base = w.substr(0, n - 5);
+    // The adjectives in -vel lost their written accent, and those in -r
+    // (interiormente) keep a closed vowel; their rules already do well.
+    if (base.size() < 4 || base.ends_with("VEL") || base.ends_with("R")) return 0;
+    const int s = find_stressed_vowel(base);
+    return s < static_cast<int>(base.size()) ? s : 0;  // not a final vowel: ALEGREMENTE keeps its e reduced
+  }
+  for (std::string_view suffix : {"ZINHO", "ZINHA", "ZINHOS", "ZINHAS", "INHO", "INHA", "INHOS", "INHAS"}) {
+    if (w.ends_with(suffix) && stress == n - static_cast<int>(suffix.size()) + (suffix[0] == 'Z' ? 2 : 1)) {
+      base = w.substr(0, n - suffix.size());
+      break;
+    }
+  }
+  if (base.empty()) return 0;
+  for (int i = static_cast<int>(base.size()); i >= 1; --i) {
+    if (text::is_rule_vowel(base[i - 1])) {
+      // The glide of a diphthong is not the vowel (chapeuzinho).
+      if (i >= 2 && (base[i - 1] == 'U' || base[i - 1] == 'I') && text::is_rule_vowel(base[i - 2]))
+        return i - 1;
+      return i;
+    }
+  }
+  return 0;
+}
+
 void transcribe_word(const RuleSet& rules, std::string_view w, int stress, std::vector<std::string>& out) {
   const int n = static_cast<int>(w.size());
-  const int stress_index = stress < 1 ? n + 1 : stress - 1;
+  const int primary = stress < 1 ? n + 1 : stress - 1;
+  const int secondary = find_secondary_stress(w, stress) - 1;
+  const Stress stress_index{primary, secondary < 0 ? -2 : secondary};
   bool stress_done = false;
   std::string phone;
   int p = 0;
@@ -322,7 +430,7 @@ void transcribe_word(const RuleSet& rules, std::string_view w, int stress, std::
     }
     const std::string_view output = std::string_view(taken->output).substr(0, kOutputUsed);
     for (char c : output) {
-      if (p >= stress_index && !stress_done) {
+      if (p >= primary && !stress_done) {
         phone += '>';
         stress_done = true;
       }
@@ -349,7 +457,8 @@ std::vector<std::string> transcribe(const RuleSet& rules, const ExceptionList& e
   for (const std::string& line : token_lines) {
     out.push_back(";" + line);
     const size_t bar = line.find('|');
-    const std::string w = upper_1252(bar == std::string::npos ? std::string_view() : std::string_view(line).substr(bar + 1));
+    const std::string w =
+        upper_1252(bar == std::string::npos ? std::string_view() : std::string_view(line).substr(bar + 1));
     if (w.empty()) {
       out.push_back("__");
       out.push_back("");
@@ -359,7 +468,14 @@ std::vector<std::string> transcribe(const RuleSet& rules, const ExceptionList& e
       case ' ':
         out.push_back("_");
         continue;
-      case '!': case '(': case ')': case ',': case '.': case ':': case ';': case '?':
+      case '!':
+      case '(':
+      case ')':
+      case ',':
+      case '.':
+      case ':':
+      case ';':
+      case '?':
         out.push_back(std::string("_") + w[0]);
         continue;
       default:
@@ -382,8 +498,10 @@ void apply_liaison(std::vector<std::string>& lines) {
     if (!first.empty() && byte_of(first[0]) == kStressEndMarker) first.remove_prefix(1);
     if (first.empty() || std::string_view("aeiouwy").find(first[0]) == std::string_view::npos) continue;
     std::string& last = lines[c - 2];
-    if (last == "r2") last = "r";
-    else if (last == "s2") last = "z";
+    if (last == "r2")
+      last = "r";
+    else if (last == "s2")
+      last = "z";
   }
 }
 

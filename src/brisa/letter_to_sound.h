@@ -45,6 +45,9 @@ std::string apply_exception(const ExceptionList& list, std::string_view word);
 // 1-based position of the stressed vowel, 0 when the word has none.
 int find_stressed_vowel(std::string_view word);
 bool is_function_word(std::string_view upper_word);
+// The base's stressed vowel (1-based) in an adverb in -mente or a
+// diminutive in -inho/-zinho stressed at `stress`; 0 for other words.
+int find_secondary_stress(std::string_view upper_word, int stress);
 // Phone lines of one upper-case word; stress < 1 marks no phone. Always
 // ends with an empty line.
 void transcribe_word(const RuleSet& rules, std::string_view word, int stress, std::vector<std::string>& out);

@@ -1,24 +1,24 @@
 #include "brisa/pipeline.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "brisa/brisa.h"
 #include "config/config.h"
 #include "config/script_files.h"
 #include "console/console.h"
-#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "brisa/brisa.h"
+#include "platform/filesystem.h"
 #include "sound/wav_format.h"
 #include "sound/wav_player.h"
-#include "platform/filesystem.h"
 #include "text/cp1252.h"
 
 namespace cantoria {
 
 namespace {
 
-constexpr size_t kReadSamples = 64000;     // what one read from MBROLA may deliver
-constexpr size_t kHandOverBytes = 64000;   // audio collected before it goes to the player
+constexpr size_t kReadSamples = 64000;    // what one read from MBROLA may deliver
+constexpr size_t kHandOverBytes = 64000;  // audio collected before it goes to the player
 constexpr size_t kMinimumImageBytes = 256;
 // The first audio goes to the player as soon as this much is ready (a
 // quarter of a second), so speech starts while the rest is synthesised.
@@ -46,7 +46,9 @@ std::string native(BrisaRuntime& rt, std::string_view path) {
   return to_native_path(rt.config, path);
 }
 
-bool is_sentence_mark(const brisa::Token& t) { return t.word_class == "--" && t.text.empty(); }
+bool is_sentence_mark(const brisa::Token& t) {
+  return t.word_class == "--" && t.text.empty();
+}
 bool is_clause_mark(const brisa::Token& t) {
   return t.text.size() == 1 && std::string_view(",;:()").find(t.text[0]) != std::string_view::npos;
 }
@@ -73,6 +75,57 @@ std::vector<Piece> cut_into_pieces(const std::vector<brisa::Token>& tokens) {
   return pieces;
 }
 
+// Silence around an utterance: before the first sound it is latency at
+// every key, after the last it only delays what comes next. Pauses between
+// sentences inside the text stay as the prosody made them.
+constexpr int kLeadingSilenceMs = 2;
+constexpr int kTrailingSilenceMs = 60;
+
+bool is_pause_line(const std::string& line) {
+  return line.size() >= 2 && line[0] == '_' && line[1] == ' ';
+}
+
+// The duration field of a pause line set to at most `ms`.
+void cap_pause(std::string& line, int ms) {
+  const size_t start = 2;
+  size_t end = line.find(' ', start);
+  if (end == std::string::npos) end = line.size();
+  const int current = std::atoi(line.c_str() + start);
+  if (current > ms) line.replace(start, end - start, std::to_string(ms));
+}
+
+// Leading pauses of the first piece and trailing pauses of the last one are
+// shortened; the first and last pause lines stay so the voice starts and
+// ends on silence.
+void trim_outer_silence(std::vector<std::string>& lines, bool first, bool last) {
+  if (first) {
+    bool kept = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].empty() || lines[i][0] == ';') continue;
+      if (!is_pause_line(lines[i])) break;
+      if (kept) {
+        lines[i].clear();
+      } else {
+        cap_pause(lines[i], kLeadingSilenceMs);
+        kept = true;
+      }
+    }
+  }
+  if (last) {
+    bool kept = false;
+    for (size_t i = lines.size(); i-- > 0;) {
+      if (lines[i].empty() || lines[i][0] == ';') continue;
+      if (!is_pause_line(lines[i])) break;
+      if (kept) {
+        lines[i].clear();
+      } else {
+        cap_pause(lines[i], kTrailingSilenceMs);
+        kept = true;
+      }
+    }
+  }
+}
+
 struct FrontEndPiece {
   std::vector<std::string> transcription;
   std::vector<std::string> mbrola_lines;
@@ -95,9 +148,11 @@ void for_each_piece(BrisaRuntime& rt, std::string_view text, bool with_prosody, 
     if (!token_lines.empty()) level = token_lines.back()[2];
     FrontEndPiece result;
     result.transcription = brisa::transcribe(b.rules, b.exceptions, token_lines, piece.end == tokens.size());
-    if (with_prosody)
-      result.mbrola_lines = brisa::make_phone_lines(b.prosody, b.diphones, b.phone_state, result.transcription,
-                                                    b.duration_factor, b.pitch_factor);
+    if (with_prosody) {
+      result.mbrola_lines = brisa::make_phone_lines(b.prosody, b.diphones, b.phone_state,
+                                                    result.transcription, b.duration_factor, b.pitch_factor);
+      trim_outer_silence(result.mbrola_lines, n == 0, n + 1 == pieces.size());
+    }
     if (!fn(result, n + 1 == pieces.size())) return;
   }
 }
@@ -164,8 +219,8 @@ std::string resolve_mbrola_database(BrisaRuntime& rt, std::string_view name) {
 }
 
 bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view rules_path,
-                 std::string_view exceptions_path, std::string_view diphones_path, std::string_view prosody_path,
-                 std::string_view abbreviations_path) {
+                 std::string_view exceptions_path, std::string_view diphones_path,
+                 std::string_view prosody_path, std::string_view abbreviations_path) {
   BrisaState& b = rt.brisa;
   b.started = false;
   auto or_default = [](std::string_view v, const char* fallback) {
@@ -174,7 +229,8 @@ bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view r
   const std::string db = or_default(database, "br4");
   if (mbrola::init_MBR(b.mbrola, resolve_mbrola_database(rt, db).c_str()) < 0) return false;
   mbrola::setNoError_MBR(b.mbrola, 1);
-  b.started = synth_load_data(rt, rules_path, exceptions_path, diphones_path, prosody_path, abbreviations_path);
+  b.started =
+      synth_load_data(rt, rules_path, exceptions_path, diphones_path, prosody_path, abbreviations_path);
   return b.started;
 }
 
@@ -188,7 +244,8 @@ bool synth_load_data(BrisaRuntime& rt, std::string_view rules_path, std::string_
   brisa::release_rules(b.rules);
   b.diphones.entries.clear();
   if (!brisa::load_rules(b.rules, native(rt, or_default(rules_path, "portug.nrl")))) return false;
-  if (!brisa::load_exceptions(b.exceptions, native(rt, or_default(exceptions_path, "portug.exc")))) return false;
+  if (!brisa::load_exceptions(b.exceptions, native(rt, or_default(exceptions_path, "portug.exc"))))
+    return false;
   if (!brisa::load_abbreviations(b.abbreviations, native(rt, or_default(abbreviations_path, "portug.abr"))))
     return false;
   const brisa::MessageSink sink = [&rt](std::string_view message) { show(rt, message); };
@@ -274,12 +331,20 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
   return result;
 }
 
-double brisa_duration_factor(int speed) { return 0.8 - speed / 15.0; }
-double brisa_pitch_factor(int pitch) { return (pitch + 11) / 11.0; }
+double brisa_duration_factor(int speed) {
+  return 0.8 - speed / 15.0;
+}
+double brisa_pitch_factor(int pitch) {
+  return (pitch + 11) / 11.0;
+}
 
-bool synth_busy(BrisaRuntime& rt) { return wav_busy(rt); }
+bool synth_busy(BrisaRuntime& rt) {
+  return wav_busy(rt);
+}
 
-void synth_cancel(BrisaRuntime& rt) { wav_stop(rt); }
+void synth_cancel(BrisaRuntime& rt) {
+  wav_stop(rt);
+}
 
 void synth_stop(BrisaRuntime& rt) {
   BrisaState& b = rt.brisa;

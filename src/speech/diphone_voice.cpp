@@ -58,8 +58,32 @@ struct Assembler {
   size_t pos = kImageHeaderSize;
   int stress = 1;
   uint32_t noise_seed = 0x2545F491u;
+  size_t word_start = 0;  // where the current word's samples begin; 0 when none
+
+  // Plays the samples of the word just assembled again at a varying rate,
+  // which moves its pitch (and its length with it, as a falling end is also
+  // a slower one).
+  void tune_word(Intonation tune, int word, int words) {
+    if (tune == Intonation::Flat || word_start == 0 || word_start >= pos) return;
+    const std::vector<uint8_t> in(image.begin() + static_cast<long>(word_start),
+                                  image.begin() + static_cast<long>(pos));
+    const double n = static_cast<double>(in.size());
+    std::vector<uint8_t> out;
+    out.reserve(in.size() * 5 / 4 + 1);
+    for (double t = 0; t + 1 < n;) {
+      const size_t i = static_cast<size_t>(t);
+      const double frac = t - static_cast<double>(i);
+      const double v = (1 - frac) * in[i] + frac * in[i + 1];
+      out.push_back(static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))));
+      t += pitch_ratio(tune, word, words, t / n);
+    }
+    pos = word_start;
+    word_start = 0;
+    append(out.data(), out.size());
+  }
 
   void flush() {
+    word_start = 0;  // a word cut by a full buffer keeps its recorded pitch
     if (pos <= kImageHeaderSize) return;
     const uint32_t data = static_cast<uint32_t>(pos - kImageHeaderSize);
     make_wav_header(image.data(), data, kSampleRate, 1, 8);
@@ -287,14 +311,56 @@ std::vector<uint8_t> wav_file_samples(const uint8_t* data, size_t size) {
   return {};
 }
 
+double pitch_ratio(Intonation tune, int word, int words, double position) {
+  if (tune == Intonation::Flat || words <= 0) return 1.0;
+  position = std::clamp(position, 0.0, 1.0);
+  const bool last = word >= words - 1;
+  // A gentle declination from the first word to the last.
+  const double along = words > 1 ? static_cast<double>(std::min(word, words - 1)) / (words - 1) : 0.0;
+  const double level = 1.06 - 0.06 * along;
+  if (!last) return level;
+  switch (tune) {
+    case Intonation::Statement:
+      return level - 0.16 * position;  // falls to about a sixth below
+    case Intonation::Question:
+      return level - 0.03 + 0.25 * position * position;  // rises, most at the very end
+    case Intonation::Continuation:
+      return level + 0.08 * position;
+    case Intonation::Flat:
+      break;
+  }
+  return 1.0;
+}
+
 void speak_transcription(const UnitSource& source, const Timing& timing, const AssemblyHooks& hooks,
-                         std::string_view text, bool no_pause) {
+                         std::string_view text, bool no_pause, Intonation tune) {
   Assembler a{source, timing, hooks};
+  // The melody runs over the words between pauses: each stretch is a run of
+  // its own, the last one with the run's intonation and the others going on.
+  std::vector<int> stretch_words(1, 0);
+  for (size_t k = text.find('['); k != std::string_view::npos; k = text.find('[', k + 1)) {
+    const size_t close = text.find(']', k);
+    std::string_view inside = text.substr(k + 1, close == std::string_view::npos ? close : close - k - 1);
+    while (!inside.empty() && (inside.front() == ' ' || inside.front() == '/')) inside.remove_prefix(1);
+    if (inside.size() == 2 && inside[0] == '_' &&
+        std::string_view(",.:;").find(inside[1]) != std::string_view::npos) {
+      stretch_words.push_back(0);
+    } else {
+      ++stretch_words.back();
+    }
+  }
+  size_t stretch = 0;
+  int word = 0;
+  auto stretch_tune = [&]() {
+    if (tune == Intonation::Flat || stretch + 1 >= stretch_words.size()) return tune;
+    return Intonation::Continuation;
+  };
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '[') {
       a.stress = 1;
       ++i;
+      a.word_start = a.pos;
     }
     std::string token;
     char ended_by = '\0';
@@ -322,11 +388,19 @@ void speak_transcription(const UnitSource& source, const Timing& timing, const A
     }
     const bool pause_token = token.size() == 2 && token[0] == '_' &&
                              std::string_view(",.:;").find(token[1]) != std::string_view::npos;
+    if (pause_token) {
+      a.word_start = 0;
+      if (stretch + 1 < stretch_words.size()) ++stretch, word = 0;
+    }
     if (pause_token && !no_pause) {
       static constexpr int kPause[] = {4000, 8000, 8000, 6000};
       a.silence(kPause[std::string_view(",.:;").find(token[1])]);
     } else {
       a.split(token, 1.0);
+    }
+    if (ended_by == ']' && !pause_token) {
+      a.tune_word(stretch_tune(), word, stretch_words[stretch]);
+      ++word;
     }
     if (ended_by != ' ' && ended_by != '\0' && i < text.size()) a.silence(timing.word_gap);
   }

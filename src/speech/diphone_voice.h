@@ -68,9 +68,20 @@ struct AssemblyHooks {
   std::function<void(std::string_view unit)> missing;
 };
 
+// The melody of a run of words, from the punctuation that ends it: a
+// statement falls at its end, a question rises, a clause that goes on
+// rises a little. Flat leaves every unit at the pitch it was recorded at.
+enum class Intonation { Flat, Statement, Question, Continuation };
+
 // Assembles and plays a transcription. Pauses for "_," "_." "_:" "_;"
-// unless no_pause.
+// unless no_pause. The pitch of each word follows the run's intonation:
+// its samples are played a little faster (higher) or slower (lower), a
+// gentle declination over the run and the movement on its last word.
 void speak_transcription(const UnitSource& source, const Timing& timing, const AssemblyHooks& hooks,
-                         std::string_view transcription, bool no_pause);
+                         std::string_view transcription, bool no_pause, Intonation tune = Intonation::Flat);
+
+// The pitch ratio (1 = as recorded) at `position` (0 to 1) of word `word`
+// of `words` in a run with that intonation.
+double pitch_ratio(Intonation tune, int word, int words, double position);
 
 }  // namespace cantoria::diphone

@@ -6,14 +6,12 @@
 #include "config/config.h"
 #include "config/script_files.h"
 #include "console/console.h"
-#include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "speech/speech_runtime.h"
 #include "sound/wav_player.h"
 #include "speech/numbers.h"
 #include "speech/server_switch.h"
+#include "speech/speech_runtime.h"
 #include "speech/translator.h"
-#include "sound/wav_player.h"
 #include "text/cp1252.h"
 #include "text/folder_name.h"
 
@@ -74,7 +72,19 @@ class SettingOff {
   bool saved_;
 };
 
-void speak_word_run(SpeechRuntime& rt, std::string_view run) {
+// The melody of a run of words from what follows it: a question mark asks,
+// a comma or another clause mark goes on, anything else ends a statement.
+diphone::Intonation run_intonation(std::string_view after) {
+  for (char c : after) {
+    if (c == ' ' || c == '"' || c == '\'' || c == ')') continue;
+    if (c == '?') return diphone::Intonation::Question;
+    if (c == ',' || c == ';' || c == ':' || c == '-') return diphone::Intonation::Continuation;
+    break;
+  }
+  return diphone::Intonation::Statement;
+}
+
+void speak_word_run(SpeechRuntime& rt, std::string_view run, std::string_view after) {
   // The run usually carries blanks (the one added at the end of every text,
   // too), so "www" is recognised without them.
   const std::string_view words = text::trim(run);
@@ -86,7 +96,7 @@ void speak_word_run(SpeechRuntime& rt, std::string_view run) {
   if (words.empty()) return;
   transcript_add(rt.transcript, "word", words);
   const std::string phonetic = translate_to_phonetic(rt, run.substr(0, kMaxWordRun));
-  speak_phonetic(rt, phonetic, false);
+  speak_phonetic(rt, phonetic, false, run_intonation(after));
 }
 
 void speak_number_run(SpeechRuntime& rt, std::string_view run) {
@@ -132,7 +142,7 @@ void speak_recorded(SpeechRuntime& rt, std::string_view text) {
     if (is_word_char(c)) {
       size_t j = i;
       while (j < t.size() && is_word_char(uint8_t(t[j]))) ++j;
-      speak_word_run(rt, std::string_view(t).substr(i, j - i));
+      speak_word_run(rt, std::string_view(t).substr(i, j - i), std::string_view(t).substr(j));
       i = j;
       // Two words joined by a hyphen flow as one, without the hyphen's sound.
       if (i + 1 < t.size() && t[i] == '-' && is_word_letter(t[i + 1])) ++i;

@@ -6,8 +6,8 @@
 #include "config/config.h"
 #include "config/script_files.h"
 #include "platform/file_paths.h"
-#include "speech/speech_runtime.h"
 #include "speech/front_end.h"
+#include "speech/speech_runtime.h"
 #include "text/folder_name.h"
 
 namespace cantoria {
@@ -81,7 +81,8 @@ std::string translate_to_phonetic(SpeechRuntime& rt, std::string_view text) {
   return translator::translate(rt.translator.rules, text);
 }
 
-void speak_phonetic(SpeechRuntime& rt, std::string_view transcription, bool no_pause) {
+void speak_phonetic(SpeechRuntime& rt, std::string_view transcription, bool no_pause,
+                    diphone::Intonation tune) {
   TranslatorState& t = rt.translator;
   if (!t.loaded) return;
   const SpeedSettings& speed = rt.config.speed;
@@ -95,7 +96,7 @@ void speak_phonetic(SpeechRuntime& rt, std::string_view transcription, bool no_p
     if (!read_whole_file(rt, t.letters_dir + std::string(unit) + ".wav", bytes)) return bytes;
     return diphone::wav_file_samples(bytes.data(), bytes.size());
   };
-  diphone::speak_transcription(t.units, timing, hooks, transcription, no_pause);
+  diphone::speak_transcription(t.units, timing, hooks, transcription, no_pause, tune);
 }
 
 }  // namespace cantoria

@@ -39,7 +39,9 @@ void release_diphone_voice(SpeechRuntime& rt);
 // A run of word characters to its phonetic transcription.
 std::string translate_to_phonetic(SpeechRuntime& rt, std::string_view text);
 // Plays a transcription with the diphone voice; returns when the last
-// buffer has been played (a key cuts it short).
-void speak_phonetic(SpeechRuntime& rt, std::string_view transcription, bool no_pause);
+// buffer has been played (a key cuts it short). The words follow the
+// intonation of the punctuation that ends them.
+void speak_phonetic(SpeechRuntime& rt, std::string_view transcription, bool no_pause,
+                    diphone::Intonation tune = diphone::Intonation::Statement);
 
 }  // namespace cantoria

@@ -2,15 +2,16 @@
 """Builds the recorded voice from our own text sources.
 
 Letters folder: one 8-bit mono 11025 Hz WAV per character name, message,
-number word and phonetic letter name (spoken by espeak-ng's Portuguese
-front-end driving the MBROLA br4 voice), the dial tones (synthesised DTMF
-pairs) and a "rapido" folder with faster versions of the spoken files.
+number word and phonetic letter name (read by the front-end of our
+synthesiser Brisa driving the MBROLA br4 voice, evened out to one level),
+the dial tones (synthesised DTMF pairs) and a "rapido" folder with faster versions of the spoken files.
 
 Diphone folder: the rule and exception files, and the unit inventory
 DIFONES2.IND / DIFONES2.DIF rendered unit by unit with MBROLA br4 from the
 inventory design (unidades.txt).
 
-Everything runs offline: espeak-ng, mbrola and sox from Debian packages.
+Everything runs offline: our brisa tool, and mbrola and sox from Debian
+packages.
 """
 
 import argparse
@@ -26,7 +27,6 @@ import tempfile
 
 IN_RATE = 16000
 OUT_RATE = 11025
-ITEM_BREAK_MS = 1234  # between items of the one espeak-ng run; far above any pause inside a text
 SILENCE_THRESHOLD = 300  # 16-bit amplitude below which the ends of a recording are trimmed
 
 
@@ -85,35 +85,34 @@ def mbrola(database, pho_text):
     return samples, err.decode(errors="replace")
 
 
-def espeak_phones(texts):
-    """The MBROLA phone lines espeak-ng writes for each text, in one run."""
-    def escape(t):
-        return t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-    ssml = "<speak>" + f'<break time="{ITEM_BREAK_MS}ms"/>'.join(escape(t) for t in texts) + "</speak>"
-    with tempfile.NamedTemporaryFile("w", suffix=".ssml", encoding="utf-8", delete=False) as f:
-        f.write(ssml)
-        path = f.name
-    try:
-        out, _ = run(["espeak-ng", "-v", "mb-br4", "-q", "-m", "--pho", "-f", path])
-    finally:
-        os.unlink(path)
-    pieces, current = [], []
-    for line in out.decode("utf-8", errors="replace").splitlines():
+def brisa_phones(brisa, text):
+    """The MBROLA lines our own synthesiser's front-end writes for a text."""
+    out, _ = run([brisa, "--pho", text])
+    lines = [l for l in out.decode("utf-8", errors="replace").splitlines() if l.strip() and not l.startswith(";")]
+    return citation_form(lines)
+
+
+VOWEL_PHONES = {"a", "e", "i", "o", "u", "ee", "oo", "an", "en", "in", "on", "un", "@"}
+
+
+def citation_form(lines):
+    """A word said on its own is stressed, even one that is unstressed in a
+    sentence ("um", "e", "de"): its phones are lengthened as a stressed
+    syllable is and its vowel gets the pitch of a stressed one."""
+    if any(len(l.split()) >= 3 and l.split()[2] == "80" for l in lines):
+        return lines
+    result = []
+    for line in lines:
         fields = line.split()
-        if len(fields) >= 2 and fields[0] == "_" and int(fields[1]) >= ITEM_BREAK_MS - 200:
-            pieces.append(current)
-            current = []
-        elif fields:
-            current.append(line)
-    pieces.append(current)
-    # A trailing piece holds only the closing pause.
-    pieces = [p for p in pieces if any(not l.startswith("_") for l in p)]
-    return pieces
-
-
-def espeak_phones_one(text):
-    out, _ = run(["espeak-ng", "-v", "mb-br4", "-q", "--pho", text])
-    return [l for l in out.decode("utf-8", errors="replace").splitlines() if l.split()]
+        if fields[0] == "_" or len(fields) < 2:
+            result.append(line)
+            continue
+        ms = int(int(fields[1]) * 1.6)
+        if fields[0] in VOWEL_PHONES:
+            result.append(f"{fields[0]} {ms} 20 220 80 235")
+        else:
+            result.append(" ".join([fields[0], str(ms)] + fields[2:]))
+    return result
 
 
 def trim(samples):
@@ -128,10 +127,64 @@ def trim(samples):
     return samples[max(0, start - margin_before): min(n, end + margin_after)]
 
 
+FRAME = IN_RATE // 100  # 10 ms
+
+
+def active_rms(samples, frame):
+    """RMS over the frames that carry the sound: those within 18 dB of the
+    loudest frame, so pauses and fades do not pull the level down."""
+    frames = []
+    for i in range(0, len(samples) - frame + 1, frame):
+        chunk = samples[i:i + frame]
+        frames.append(sum(x * x for x in chunk) / frame)
+    if not frames:
+        return 0.0
+    loudest = max(frames)
+    active = [f for f in frames if f >= loudest / 63.1]
+    return math.sqrt(sum(active) / len(active))
+
+
+TARGET_RMS = 32767 * 10 ** (-16 / 20)  # every recording at the same active level
+PEAK_LIMIT = 32767 * 0.97
+
+
+def even_level(samples):
+    rms = active_rms(samples, FRAME)
+    if rms <= 0:
+        return samples
+    gain = TARGET_RMS / rms
+    peak = max(abs(x) for x in samples) * gain
+    out = array.array("h")
+    if peak <= PEAK_LIMIT:
+        out.extend(int(round(x * gain)) for x in samples)
+        return out
+    # A few peaks above the limit are rounded off rather than lowering the
+    # whole recording below the others.
+    knee = PEAK_LIMIT * 0.7
+    for x in samples:
+        y = x * gain
+        m = abs(y)
+        if m > knee:
+            m = knee + (PEAK_LIMIT - knee) * math.tanh((m - knee) / (PEAK_LIMIT - knee))
+        out.append(int(round(math.copysign(m, y))))
+    return out
+
+
+def even_level_8bit(samples):
+    """The same active level for unsigned 8-bit samples (the fast set, whose
+    tempo change moves each recording's level a little)."""
+    centred = [x - 128 for x in samples]
+    rms = active_rms(centred, OUT_RATE // 100)
+    if rms <= 0:
+        return samples
+    gain = (TARGET_RMS / 256) / rms
+    return bytes(max(0, min(255, int(round(128 + x * gain)))) for x in centred)
+
+
 def to_8bit(samples_16k, tempo=None):
     """16-bit 16 kHz samples to unsigned 8-bit 11025 Hz through sox (no dither: silence stays 128)."""
     cmd = ["sox", "-D", "-t", "raw", "-r", str(IN_RATE), "-e", "signed", "-b", "16", "-c", "1", "-",
-           "-t", "raw", "-r", str(OUT_RATE), "-e", "unsigned", "-b", "8", "-c", "1", "-", "norm", "-1"]
+           "-t", "raw", "-r", str(OUT_RATE), "-e", "unsigned", "-b", "8", "-c", "1", "-"]
     if tempo:
         cmd += ["tempo", "-s", str(tempo)]
     data = array.array("h", samples_16k)
@@ -159,17 +212,14 @@ def out_index(sample_16k):
 
 # ---------------------------------------------------------------- letters folder
 
-def build_letters(items, database, letters_dir, jobs):
+def build_letters(items, database, brisa, letters_dir, jobs):
     texts = [t for _, t in items]
-    pieces = espeak_phones(texts)
-    if len(pieces) != len(items):
-        # The one-run split did not line up: ask for each text on its own.
-        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-            pieces = list(pool.map(espeak_phones_one, texts))
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        pieces = list(pool.map(lambda t: brisa_phones(brisa, t), texts))
 
     def render(lines):
         samples, _ = mbrola(database, "_ 30\n" + "\n".join(lines) + "\n_ 60\n")
-        return trim(samples)
+        return even_level(trim(samples))
 
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         recordings = list(pool.map(render, pieces))
@@ -199,7 +249,7 @@ def build_letters(items, database, letters_dir, jobs):
         piece = fast[a:b]
         first = next((i for i, s in enumerate(piece) if abs(s - 128) > 2), 0)
         last = len(piece) - next((i for i, s in enumerate(reversed(piece)) if abs(s - 128) > 2), 0)
-        write_file(os.path.join(fast_dir, name + ".wav"), wav_bytes(piece[first:last]))
+        write_file(os.path.join(fast_dir, name + ".wav"), wav_bytes(even_level_8bit(piece[first:last])))
 
 
 DTMF = {"1": (697, 1209), "2": (697, 1336), "3": (697, 1477), "4": (770, 1209), "5": (770, 1336),
@@ -354,11 +404,12 @@ def main():
     parser.add_argument("--data", required=True, help="folder of the text sources (data/voice)")
     parser.add_argument("--out", required=True, help="folder that receives letras/ and difones/")
     parser.add_argument("--database", default=os.environ.get("MBROLA_BR4", "/usr/share/mbrola/br4/br4"))
+    parser.add_argument("--brisa", required=True, help="our synthesiser's tool (brisa), whose front-end reads the texts")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--stamp", help="file touched when everything was written")
     args = parser.parse_args()
 
-    for tool in ("espeak-ng", "mbrola", "sox"):
+    for tool in ("mbrola", "sox"):
         if not shutil.which(tool):
             fail(f"{tool} is not installed (scripts/bootstrap installs it)")
     if not os.path.exists(args.database):
@@ -369,7 +420,7 @@ def main():
     os.makedirs(letters_dir, exist_ok=True)
     os.makedirs(diphone_dir, exist_ok=True)
 
-    build_letters(spoken_items(args.data), args.database, letters_dir, args.jobs)
+    build_letters(spoken_items(args.data), args.database, args.brisa, letters_dir, args.jobs)
     build_dial_tones(letters_dir)
     count = build_units(os.path.join(args.data, "unidades.txt"), args.database, diphone_dir, args.jobs)
     for name in ("regras.rgr", "portug.exc"):

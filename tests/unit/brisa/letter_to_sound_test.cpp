@@ -30,10 +30,42 @@ TEST(FindStressedVowel, Positions) {
   const struct {
     const char* word;
     int position;
-  } cases[] = {{"casa", 2}, {"casas", 2}, {"amor", 3}, {"café"_cp, 4},    {"jovem", 2},    {"falam", 2},
-               {"bom", 2},  {"rapaz", 4}, {"aqui", 4}, {"guerra", 3},     {"quase", 3},    {"rua", 2},
-               {"fui", 2},  {"papai", 4}, {"CASA", 2}, {"lâmpada"_cp, 2}, {"órfão"_cp, 4}, {"pnz", 0},
-               {"", 0},     {"qual", 3},  {"sair", 3}, {"caiu", 3},       {"tatu", 4},     {"item", 1}};
+  } cases[] = {{"casa", 2},
+               {"casas", 2},
+               {"amor", 3},
+               {"café"_cp, 4},
+               {"jovem", 2},
+               {"falam", 2},
+               {"bom", 2},
+               {"rapaz", 4},
+               {"aqui", 4},
+               {"guerra", 3},
+               {"quase", 3},
+               {"rua", 2},
+               {"fui", 2},
+               {"papai", 4},
+               {"CASA", 2},
+               {"lâmpada"_cp, 2},
+               {"órfão"_cp, 1},
+               {"pnz", 0},
+               {"", 0},
+               {"qual", 3},
+               {"sair", 3},
+               {"caiu", 3},
+               {"tatu", 4},
+               {"item", 1},
+               // vowel + i + vowel, a final diphthong after a vowel, nasal hiatus,
+               // and a tilde that is not in the last syllable
+               {"maio", 2},
+               {"ideia", 3},
+               {"reais", 3},
+               {"incluindo", 6},
+               {"rainha", 3},
+               {"ainda", 2},
+               {"pãozinho"_cp, 5},
+               {"sótão"_cp, 2},
+               {"mãe"_cp, 2},
+               {"irmãos"_cp, 4}};
   for (const auto& c : cases) EXPECT_EQ(find_stressed_vowel(c.word), c.position) << c.word;
 }
 
@@ -126,8 +158,8 @@ TEST(Transcribe, DriverCommentsPausesAndFunctionWords) {
   const RuleSet r = rules_from("(D)=d\n(E)=e\n(C)=k\n(A)=a\n(S)=s\n");
   ExceptionList none;
   const Lines out = transcribe(r, none, {"555|", "575|casa", "555|de", "555|,", "585|."});
-  const Lines expected = {";555|", "__", "",  ";575|casa", "k",  ">a", "s",     "a",    "",
-                          ";555|de", "d",  "e",  "",         ";555|,", "_,", ";585|.", "_.", "__"};
+  const Lines expected = {";555|",   "__", "",  ";575|casa", "k",      ">a", "s",      "a",  "",
+                          ";555|de", "d",  "e", "",          ";555|,", "_,", ";585|.", "_.", "__"};
   EXPECT_EQ(out, expected);
 }
 

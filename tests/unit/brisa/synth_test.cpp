@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,9 +13,9 @@
 #include <vector>
 
 #include "../test_runtime.h"
+#include "brisa/brisa.h"
 #include "brisa/mbrola.h"
 #include "brisa/pipeline.h"
-#include "brisa/brisa.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -24,7 +25,8 @@ const std::string kData = std::string(CANTORIA_BINARY_DIR) + "/brisa/portug";
 constexpr const char* kVoice = "/usr/share/mbrola/br4/br4";
 
 bool have_mbrola() {
-  return ::access(kVoice, R_OK) == 0 && (::access("/usr/bin/mbrola", X_OK) == 0 || ::access("/usr/local/bin/mbrola", X_OK) == 0);
+  return ::access(kVoice, R_OK) == 0 &&
+         (::access("/usr/bin/mbrola", X_OK) == 0 || ::access("/usr/local/bin/mbrola", X_OK) == 0);
 }
 
 struct Image {
@@ -33,8 +35,12 @@ struct Image {
   std::vector<int16_t> samples;
 };
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t le16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
 
 class SynthTest : public ::testing::Test {
  protected:
@@ -62,7 +68,8 @@ class SynthTest : public ::testing::Test {
   void TearDown() override { synth_stop(*rt_); }
 
   bool start(const std::string& voice = "br4") {
-    return synth_start(*rt_, voice, kData + ".nrl", kData + ".exc", kData + ".dfn", kData + ".pro", kData + ".abr");
+    return synth_start(*rt_, voice, kData + ".nrl", kData + ".exc", kData + ".dfn", kData + ".pro",
+                       kData + ".abr");
   }
 
   // A stand-in for the mbrola program: a shell script.
@@ -115,6 +122,34 @@ TEST_F(SynthTest, SpeaksAShortTextAsSixteenKilohertzSpeech) {
   EXPECT_LT(images_[0].samples.size(), total_samples() / 2);
 }
 
+// Silence before the first sound is latency at every key press; the pause
+// between sentences is part of the reading and stays.
+TEST_F(SynthTest, LittleSilenceAroundAnUtteranceButSentencePausesStay) {
+  if (!have_mbrola()) GTEST_SKIP() << "mbrola or the br4 voice is not installed";
+  ASSERT_TRUE(start());
+  for (const std::string& text :
+       {std::string("casa"), std::string("Bom dia. Tudo bem?"), std::string("Eu vou, mas volto já."_cp)}) {
+    images_.clear();
+    ASSERT_TRUE(synth_speak(*rt_, text));
+    std::vector<int16_t> all;
+    for (const Image& img : images_) all.insert(all.end(), img.samples.begin(), img.samples.end());
+    auto loud = [](int16_t s) { return std::abs(int(s)) > 300; };
+    const auto first = std::find_if(all.begin(), all.end(), loud);
+    const auto last = std::find_if(all.rbegin(), all.rend(), loud);
+    ASSERT_NE(first, all.end()) << text;
+    EXPECT_LE(first - all.begin(), 16000 * 20 / 1000) << text;
+    EXPECT_LE(last - all.rbegin(), 16000 * 150 / 1000) << text;
+    if (text.starts_with("Bom")) {
+      size_t run = 0, longest = 0;
+      for (auto it = first; it != last.base(); ++it) {
+        run = loud(*it) ? 0 : run + 1;
+        longest = std::max(longest, run);
+      }
+      EXPECT_GE(longest, 16000u * 200 / 1000) << "the pause after the first sentence";
+    }
+  }
+}
+
 TEST_F(SynthTest, SpeedFactorShortensTheAudio) {
   if (!have_mbrola()) GTEST_SKIP() << "mbrola or the br4 voice is not installed";
   ASSERT_TRUE(start());
@@ -165,8 +200,8 @@ TEST_F(SynthTest, TinyAudioIsPaddedToTwoHundredFiftySixBytes) {
 
 TEST_F(SynthTest, ACrashedProgramCostsOneTextOnly) {
   // Dies on the word "bazz", speaks ten samples otherwise.
-  rt_->brisa.mbrola.program =
-      fake_program("input=$(cat); case \"$input\" in *zz*) kill -SEGV $$;; esac; printf '0123456789abcdefghij'");
+  rt_->brisa.mbrola.program = fake_program(
+      "input=$(cat); case \"$input\" in *zz*) kill -SEGV $$;; esac; printf '0123456789abcdefghij'");
   ASSERT_TRUE(start(kData + ".nrl"));
   EXPECT_FALSE(synth_speak(*rt_, "bazz"));
   images_.clear();
@@ -197,7 +232,8 @@ TEST(MbrolaBinding, ResetDropsAudioAndFlushEndsTheUtterance) {
 }
 
 TEST(MbrolaBinding, AHungProgramIsEnded) {
-  const std::string path = std::filesystem::temp_directory_path() / ("hung_mbrola_" + std::to_string(::getpid()));
+  const std::string path =
+      std::filesystem::temp_directory_path() / ("hung_mbrola_" + std::to_string(::getpid()));
   std::ofstream(path) << "#!/bin/sh\ncase \"$2\" in *probe*) cat >/dev/null;; *) exec sleep 30;; esac\n";
   ::chmod(path.c_str(), 0755);
   mbrola::State s;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../test_runtime.h"
-#include "speech/speech_runtime.h"
 #include "platform/headless/headless_audio.h"
+#include "speech/speech_runtime.h"
 #include "speech/translator.h"
 
 namespace cantoria {
@@ -140,7 +140,7 @@ TEST_F(DiphoneLoad, SpeaksThroughThePlayerAndReleases) {
   EXPECT_EQ(translate_to_phonetic(*rt, "caza pcb"), "[k/A / /_S/a ][ /_p][ /_c][ /_b]");
 
   audio().clear_captured();
-  speak_phonetic(*rt, "[ka ][ /_p]", false);
+  speak_phonetic(*rt, "[ka ][ /_p]", false, diphone::Intonation::Flat);  // the units as recorded
   std::vector<uint8_t> heard;
   for (const auto& block : audio().captured()) {
     EXPECT_EQ(block.format, (platform::AudioFormat{11025, 8, 1}));

@@ -1,0 +1,126 @@
+// The stressed vowel and its quality in everyday words, read with the
+// synthesiser's own rule and exception files: where the stress falls (the
+// number of vowels before it) and which vowel sounds there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brisa/letter_to_sound.h"
+#include "text/cp1252.h"
+#include "text/literal.h"
+
+namespace cantoria::brisa {
+namespace {
+
+const std::string kData = std::string(CANTORIA_SOURCE_DIR) + "/data/brisa/portug";
+
+bool is_vowel_phone(std::string_view p) {
+  for (std::string_view v : {"a", "e", "i", "o", "u", "ee", "oo", "@", "an", "en", "in", "on", "un"})
+    if (p == v) return true;
+  return false;
+}
+
+struct Stressed {
+  int vowels_before = -1;
+  std::string phone;
+};
+
+Stressed stressed_vowel(const RuleSet& rules, const ExceptionList& exceptions, const std::string& word) {
+  Stressed s;
+  int vowels = 0;
+  for (std::string line : transcribe(rules, exceptions, {"555|" + word})) {
+    if (line.empty() || line[0] == ';' || line[0] == '_') continue;
+    if (line[0] == '>') {
+      s.vowels_before = vowels;
+      s.phone = line.substr(1);
+      break;
+    }
+    if (text::byte_of(line[0]) == 168) line.erase(0, 1);
+    if (is_vowel_phone(line)) ++vowels;
+  }
+  return s;
+}
+
+TEST(WordStress, EverydayWordsAreStressedRight) {
+  RuleSet rules;
+  ExceptionList exceptions;
+  ASSERT_TRUE(load_rules(rules, kData + ".nrl"));
+  ASSERT_TRUE(load_exceptions(exceptions, kData + ".exc"));
+  const struct {
+    const char* word;
+    int vowels_before;
+    const char* phone;
+  } cases[] = {
+      {"casa", 0, "a"},         {"casas", 0, "a"},       {"amor", 1, "o"},         {"café"_cp, 1, "ee"},
+      {"jovem", 0, "oo"},       {"falam", 0, "a"},       {"rapaz", 1, "a"},        {"aqui", 1, "i"},
+      {"guerra", 0, "ee"},      {"quase", 0, "a"},       {"rua", 0, "u"},          {"papai", 1, "a"},
+      {"maio", 0, "a"},         {"meio", 0, "e"},        {"praia", 0, "a"},        {"ideia", 1, "ee"},
+      {"cheio", 0, "e"},        {"correio", 1, "e"},     {"passeio", 1, "e"},      {"papagaio", 2, "a"},
+      {"feio", 0, "e"},         {"saia", 0, "a"},        {"reais", 1, "a"},        {"incluindo", 2, "in"},
+      {"construindo", 2, "in"}, {"concluindo", 2, "in"}, {"pãozinho"_cp, 1, "i"},  {"mãozinha"_cp, 1, "i"},
+      {"órfão"_cp, 0, "oo"},    {"sótão"_cp, 0, "oo"},   {"bênção"_cp, 0, "en"},   {"Cristóvão"_cp, 1, "oo"},
+      {"rainha", 1, "i"},       {"moinho", 1, "i"},      {"bainha", 1, "i"},       {"ainda", 1, "in"},
+      {"ele", 0, "e"},          {"eles", 0, "e"},        {"este", 0, "e"},         {"esse", 0, "e"},
+      {"aquele", 1, "e"},       {"pelo", 0, "e"},        {"pela", 0, "e"},         {"quatorze", 1, "o"},
+      {"catorze", 1, "o"},      {"bolsa", 0, "o"},       {"esposa", 1, "o"},       {"seco", 0, "e"},
+      {"governo", 1, "e"},      {"modelo", 1, "e"},      {"selo", 0, "e"},         {"verde", 0, "e"},
+      {"pode", 0, "oo"},        {"podem", 0, "oo"},      {"posso", 0, "oo"},       {"quer", 0, "ee"},
+      {"começa"_cp, 1, "ee"},   {"hora", 0, "oo"},       {"agora", 1, "oo"},       {"embora", 1, "oo"},
+      {"nova", 0, "oo"},        {"ovos", 0, "oo"},       {"olhos", 0, "oo"},       {"cores", 0, "oo"},
+      {"obra", 0, "oo"},        {"pobre", 0, "oo"},      {"copo", 0, "oo"},        {"moeda", 1, "ee"},
+      {"velho", 0, "ee"},       {"velha", 0, "ee"},      {"senhora", 1, "oo"},     {"moro", 0, "oo"},
+      {"mora", 0, "oo"},        {"pesa", 0, "ee"},       {"ceia", 0, "e"},         {"teia", 0, "e"},
+      {"tempo", 0, "en"},       {"mundo", 0, "un"},      {"cidade", 1, "a"},       {"trabalho", 1, "a"},
+      {"dinheiro", 1, "e"},     {"família"_cp, 1, "i"},  {"criança"_cp, 1, "an"},  {"mulher", 1, "ee"},
+      {"filho", 0, "i"},        {"coisa", 0, "o"},       {"vida", 0, "i"},         {"dia", 0, "i"},
+      {"noite", 0, "o"},        {"semana", 1, "a"},      {"escola", 1, "oo"},      {"janela", 1, "ee"},
+      {"porta", 0, "oo"},       {"livro", 0, "i"},       {"carro", 0, "a"},        {"rápido"_cp, 0, "a"},
+      {"médico"_cp, 0, "ee"},   {"música"_cp, 0, "u"},   {"número"_cp, 0, "u"},    {"público"_cp, 0, "u"},
+      {"lâmpada"_cp, 0, "an"},  {"árvore"_cp, 0, "a"},   {"pássaro"_cp, 0, "a"},   {"telefone", 2, "o"},
+      {"computador", 3, "o"},   {"professor", 2, "o"},   {"professora", 2, "o"},   {"trabalhadora", 3, "o"},
+      {"escritora", 2, "o"},    {"amanhã"_cp, 2, "an"},  {"irmão"_cp, 1, "@"},     {"irmãos"_cp, 1, "@"},
+      {"mãe"_cp, 0, "@"},       {"pão"_cp, 0, "@"},      {"nação"_cp, 1, "@"},     {"corações"_cp, 2, "on"},
+      {"lições"_cp, 1, "on"},   {"jardim", 1, "in"},     {"ninguém"_cp, 1, "en"},  {"também"_cp, 1, "en"},
+      {"alguém"_cp, 1, "en"},   {"armazém"_cp, 2, "en"}, {"bebê"_cp, 1, "e"},      {"avô"_cp, 1, "o"},
+      {"avó"_cp, 1, "oo"},      {"você"_cp, 1, "e"},     {"país"_cp, 1, "i"},      {"saúde"_cp, 1, "u"},
+      {"juiz", 1, "i"},         {"raiz", 1, "i"},        {"baú"_cp, 1, "u"},       {"dois", 0, "o"},
+      {"depois", 1, "o"},       {"azul", 1, "u"},        {"papel", 1, "ee"},       {"hotel", 1, "ee"},
+      {"farol", 1, "oo"},       {"lençol"_cp, 1, "oo"},  {"animal", 2, "a"},       {"fácil"_cp, 0, "a"},
+      {"difícil"_cp, 1, "i"},   {"útil"_cp, 0, "u"},     {"possível"_cp, 1, "i"},  {"cantar", 1, "a"},
+      {"comer", 1, "e"},        {"partir", 1, "i"},      {"falou", 1, "o"},        {"comeu", 1, "e"},
+      {"partiu", 1, "i"},       {"cantando", 1, "an"},   {"fazendo", 1, "en"},     {"saindo", 1, "in"},
+      {"táxi"_cp, 0, "a"},      {"lápis"_cp, 0, "a"},    {"vírus"_cp, 0, "i"},     {"caráter"_cp, 1, "a"},
+      {"açúcar"_cp, 1, "u"},    {"fortemente", 2, "en"}, {"rapidamente", 3, "en"}, {"janelinha", 2, "i"},
+      {"cafezinho", 2, "i"},    {"pedrinha", 1, "i"},    {"OK", 1, "e"},           {"site", 0, "a"},
+      {"software", 0, "oo"},    {"download", 1, "o"},    {"shopping", 0, "oo"},    {"WhatsApp", 3, "a"},
+      {"Google", 0, "u"},       {"YouTube", 1, "u"},     {"login", 1, "in"},       {"Uber", 0, "u"},
+      {"delivery", 1, "i"},     {"app", 0, "ee"},        {"Potter", 0, "oo"}};
+  static_assert(std::size(cases) >= 150);
+  for (const auto& c : cases) {
+    const Stressed s = stressed_vowel(rules, exceptions, c.word);
+    EXPECT_EQ(s.vowels_before, c.vowels_before) << c.word;
+    EXPECT_EQ(s.phone, c.phone) << c.word;
+  }
+}
+
+// Doubled consonants of loanwords are one sound: no vowel between them.
+TEST(WordStress, DoubledConsonantsAreReadOnce) {
+  RuleSet rules;
+  ExceptionList none;
+  ASSERT_TRUE(load_rules(rules, kData + ".nrl"));
+  for (const char* word :
+       {"HAPPY", "POTTER", "JAZZ", "BUGGY", "MOZZARELLA", "TWITTER", "DOBBY", "SHOPPING"}) {
+    const std::vector<std::string> lines = transcribe(rules, none, {std::string("555|") + word}, false);
+    for (size_t i = 2; i < lines.size(); ++i) {
+      if (lines[i].empty() || lines[i - 1].empty()) continue;
+      std::string_view a = lines[i - 1], b = lines[i];
+      if (a[0] == '>') a.remove_prefix(1);
+      if (b[0] == '>') b.remove_prefix(1);
+      EXPECT_NE(a, b) << word << ": the same phone twice";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cantoria::brisa
