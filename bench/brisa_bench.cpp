@@ -1,24 +1,17 @@
-// Brisa's speed beside espeak-ng with the same br4 voice, in one run:
+// Brisa's speed with the br4 voice, in one run:
 // start-up, time to the first audio handed to the player, and the real-time
 // factor of a 60-word paragraph (wall time over audio time).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brisa/pipeline.h"
 #include "platform/headless/headless.h"
 #include "runtime/runtime.h"
 #include "text/literal.h"
-
-extern char** environ;
 
 namespace {
 
@@ -108,55 +101,6 @@ void BM_BrisaFrontEnd(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cantoria::synth_phone_lines(rt, kParagraph));
 }
 BENCHMARK(BM_BrisaFrontEnd)->Unit(benchmark::kMicrosecond);
-
-// espeak-ng with the br4 voice writing to a pipe: manual time to its first
-// audio byte, counters for the whole run (its WAV header counts as audio).
-void BM_EspeakNgBr4Paragraph(benchmark::State& state) {
-  double wall = 0, audio = 0;
-  for (auto _ : state) {
-    int out[2];
-    if (pipe(out) != 0) return state.SkipWithError("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"espeak-ng", "-v", "mb-br4", "--stdout", kParagraph};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    const auto call = Clock::now();
-    const int rc = posix_spawnp(&pid, "espeak-ng", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-      close(out[0]);
-      return state.SkipWithError("espeak-ng is not installed");
-    }
-    char buf[65536];
-    size_t total = 0;
-    Clock::time_point first = call;
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) {
-      if (total == 0) first = Clock::now();
-      total += size_t(n);
-    }
-    close(out[0]);
-    int status;
-    waitpid(pid, &status, 0);
-    const auto end = Clock::now();
-    if (total <= 44) return state.SkipWithError("espeak-ng gave no audio (mb-br4 voice missing?)");
-    state.SetIterationTime(std::chrono::duration<double>(first - call).count());
-    wall += std::chrono::duration<double>(end - call).count();
-    // espeak-ng writes 16-bit mono at the voice's 16 kHz.
-    audio += double(total - 44) / 32000.0;
-  }
-  state.counters["whole_ms"] = 1000 * wall / double(state.iterations());
-  state.counters["audio_s"] = audio / double(state.iterations());
-  state.counters["rtf"] = wall / audio;
-}
-BENCHMARK(BM_EspeakNgBr4Paragraph)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
