@@ -20,6 +20,10 @@ KEYS = [
     (b"\x1d", "010#29"),           # Control+]
     (b"\x1b[1;2D", "100#0#75"),    # Shift+Left
 ]
+# The pointer moving over column 12, row 5 (SGR report, 1-based): LE MOUSE
+# gives the cell 11 4.
+MOUSE_REPORT = b"\x1b[<35;12;5M"
+MOUSE_LINE = "mouse: 11 4"
 
 
 def main():
@@ -46,6 +50,8 @@ def main():
         return True
 
     read_for(3)  # start-up: the voice loads, the screen is drawn
+    os.write(fd, MOUSE_REPORT)
+    read_for(0.3)
     for sequence, _ in KEYS:
         os.write(fd, sequence)
         read_for(0.5)
@@ -58,7 +64,7 @@ def main():
     tail = text[text.rfind("\x1b[?1049l"):]
     got = re.findall(r"tecla: (\S+)", tail)
     wanted = [want for _, want in KEYS]
-    if alive or got != wanted or os.WEXITSTATUS(status) != 0:
+    if alive or got != wanted or MOUSE_LINE not in tail or os.WEXITSTATUS(status) != 0:
         print("FALHOU:", "ainda rodando" if alive else "", "esperava", wanted, "veio", got, "status", status)
         print(tail[-2000:])
         return 1

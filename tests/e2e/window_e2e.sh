@@ -100,6 +100,7 @@ expect_line "tecla: 011#0#102"
 expect_line "tecla: 010#28"
 expect_line "tecla: 010#29"
 expect_line "tecla: 100#0#75"
+expect_line "mouse: 200 200"
 grep -q "á" "$work/transcript" || fail "a letra acentuada não foi falada"
 grep -q "segundo" "$work/transcript" || fail "o item do menu não foi falado"
 
