@@ -59,7 +59,17 @@ for _ in $(seq 400); do
   grep -q map "$work/sonda.log" 2>/dev/null && grep -q map "$work/latina.log" 2>/dev/null && break
   sleep 0.1
 done
-grep -q map "$work/sonda.log" && grep -q map "$work/latina.log" || fail "as janelas de teste não apareceram"
+if ! { grep -q map "$work/sonda.log" && grep -q map "$work/latina.log"; }; then
+  # Nothing of ours has run yet: a window manager that never maps the test's
+  # own windows (seen once in a while on a loaded machine) says nothing about
+  # the program.
+  if [ -n "$manager" ]; then
+    echo "SKIP: $manager não mapeou as janelas de teste"
+    [ -s "$work/manager.log" ] && cat "$work/manager.log"
+    exit 77
+  fi
+  fail "as janelas de teste não apareceram"
+fi
 if [ -n "$manager" ]; then  # and the manager has taken both
   for _ in $(seq 100); do
     [ "$(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o 0x | wc -l)" -ge 2 ] && break
