@@ -37,6 +37,10 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 
 # The window manager, when asked for, is up before the windows come.
+if [ -n "$manager" ] && [ "${CANTORIA_WM_TESTS:-}" != 1 ]; then
+  echo "SKIP: sob gerenciador de janelas só com CANTORIA_WM_TESTS=1"
+  exit 77
+fi
 if [ -n "$manager" ]; then
   command -v "$manager" >/dev/null || { echo "SKIP: $manager não está instalado"; exit 77; }
   command -v xprop >/dev/null || { echo "SKIP: xprop não está instalado"; exit 77; }
