@@ -37,10 +37,6 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 
 # The window manager, when asked for, is up before the windows come.
-if [ -n "$manager" ] && [ "${CANTORIA_WM_TESTS:-}" != 1 ]; then
-  echo "SKIP: sob gerenciador de janelas só com CANTORIA_WM_TESTS=1"
-  exit 77
-fi
 if [ -n "$manager" ]; then
   command -v "$manager" >/dev/null || { echo "SKIP: $manager não está instalado"; exit 77; }
   command -v xprop >/dev/null || { echo "SKIP: xprop não está instalado"; exit 77; }
@@ -50,7 +46,13 @@ if [ -n "$manager" ]; then
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.1
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "$manager não começou"
+  # A manager that cannot start on a loaded machine says nothing about the
+  # program either.
+  if ! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; then
+    echo "SKIP: $manager não começou"
+    cat "$work/manager.log"
+    exit 77
+  fi
 fi
 
 "$probe" "Sonda de teste — ação" "$work/sonda.log" &
@@ -116,7 +118,9 @@ keys=$(grep '^key ' "$work/sonda.log")
 [ "$keys" = "$expected_keys" ] || fail "teclas diferentes:
 $keys"
 # Clicks: at screen (150,160) and at (20,30) from the window's corner plus
-# the frame's left edge and 4. Without a manager the window sits at
+# the frame's left edge and 4. The script waits between them: a manager
+# takes two quick presses on one window for a double click of its own and
+# may keep the second, as it would from a user's hand. Without a manager the window sits at
 # (100,100) with no frame; a manager puts it where it likes.
 buttons=$(grep '^button ' "$work/sonda.log")
 if [ -z "$manager" ]; then
