@@ -230,6 +230,12 @@ class Search(unittest.TestCase):
             os.remove(opened)
         s = Session("navegador", "mar{Enter}{Ctrl+Enter}{Esc}{Enter}")
         self.assertEqual(s.status, 0, s.describe())
+        # The opener runs on its own, as a browser would, and may finish after
+        # the program.
+        for _ in range(100):
+            if os.path.exists(opened):
+                break
+            time.sleep(0.1)
         with open(opened) as f:
             addresses = f.read().split()
         self.assertEqual(len(addresses), 1, s.describe())
@@ -271,7 +277,9 @@ class Player(unittest.TestCase):
         self.assertEqual(s.said.count("Use as setas para ver os resultados."), 1, s.describe())
 
     def test_download_saves_the_video_under_its_cleaned_title(self):
-        s = Session("baixar", "mar{Enter}{Enter}{Wait 1500}d{Wait 500}{Esc}{Esc}{Enter}", fast_clock=False)
+        # A key that comes while the file is still arriving is taken by the
+        # download's own question: the wait leaves time for a loaded machine.
+        s = Session("baixar", "mar{Enter}{Enter}{Wait 1500}d{Wait 3000}{Esc}{Esc}{Enter}", fast_clock=False)
         self.assertEqual(s.status, 0, s.describe())
         saved = os.path.join(s.work, "downloads", CLEAN_SEA + ".mp4")
         self.assertTrue(os.path.exists(saved), os.listdir(os.path.join(s.work, "downloads")))

@@ -10,23 +10,67 @@
 #include <string>
 
 #include "platform/media.h"
+#include "platform/shared_library.h"
 
 namespace cantoria::platform {
 namespace {
 
+// libmpv's functions, bound when the first player is made.
+struct MpvLibrary {
+  decltype(&::mpv_command) command;
+  decltype(&::mpv_create) create;
+  decltype(&::mpv_free) free;
+  decltype(&::mpv_get_property) get_property;
+  decltype(&::mpv_get_property_string) get_property_string;
+  decltype(&::mpv_initialize) initialize;
+  decltype(&::mpv_set_option_string) set_option_string;
+  decltype(&::mpv_set_property) set_property;
+  decltype(&::mpv_set_property_string) set_property_string;
+  decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
+  decltype(&::mpv_terminate_destroy) terminate_destroy;
+  decltype(&::mpv_wait_event) wait_event;
+};
+const MpvLibrary* mpv = nullptr;  // set once the library is open
+
+// Opened with the first player; a failure is kept, so later players fail
+// alike without trying again.
+bool load_mpv(std::string& error) {
+  static std::string failure;
+  static const MpvLibrary* loaded = []() -> const MpvLibrary* {
+    static MpvLibrary l;
+    void* library = open_shared_library(CANTORIA_MPV_LIBRARY, failure);
+    const bool bound = library != nullptr && bind_function(library, "mpv_command", l.command, failure) &&
+                       bind_function(library, "mpv_create", l.create, failure) &&
+                       bind_function(library, "mpv_free", l.free, failure) &&
+                       bind_function(library, "mpv_get_property", l.get_property, failure) &&
+                       bind_function(library, "mpv_get_property_string", l.get_property_string, failure) &&
+                       bind_function(library, "mpv_initialize", l.initialize, failure) &&
+                       bind_function(library, "mpv_set_option_string", l.set_option_string, failure) &&
+                       bind_function(library, "mpv_set_property", l.set_property, failure) &&
+                       bind_function(library, "mpv_set_property_string", l.set_property_string, failure) &&
+                       bind_function(library, "mpv_set_wakeup_callback", l.set_wakeup_callback, failure) &&
+                       bind_function(library, "mpv_terminate_destroy", l.terminate_destroy, failure) &&
+                       bind_function(library, "mpv_wait_event", l.wait_event, failure);
+    return bound ? &l : nullptr;
+  }();
+  mpv = loaded;
+  error = failure;
+  return loaded != nullptr;
+}
+
 class MpvPlayer final : public MediaPlayer {
  public:
   MpvPlayer(mpv_handle* handle, const MediaOptions& options) : h_(handle), options_(options) {
-    mpv_set_wakeup_callback(h_, &MpvPlayer::on_wakeup, this);
+    mpv->set_wakeup_callback(h_, &MpvPlayer::on_wakeup, this);
   }
   ~MpvPlayer() override {
-    mpv_set_wakeup_callback(h_, nullptr, nullptr);
-    mpv_terminate_destroy(h_);
+    mpv->set_wakeup_callback(h_, nullptr, nullptr);
+    mpv->terminate_destroy(h_);
   }
 
   void open(const std::string& address) override {
     const char* cmd[] = {"loadfile", address.c_str(), nullptr};
-    state_ = mpv_command(h_, cmd) < 0 ? MediaOpenState::failed : MediaOpenState::loading;
+    state_ = mpv->command(h_, cmd) < 0 ? MediaOpenState::failed : MediaOpenState::loading;
   }
 
   MediaOpenState open_state() override {
@@ -81,7 +125,7 @@ class MpvPlayer final : public MediaPlayer {
 
   void set_volume(int left, int right) override {
     if (left == 1000 && right == 1000) {
-      mpv_set_property_string(h_, "af", "");
+      mpv->set_property_string(h_, "af", "");
       return;
     }
     // Upmixed to two channels first, so a mono file has a right channel too.
@@ -89,19 +133,19 @@ class MpvPlayer final : public MediaPlayer {
     std::snprintf(filter, sizeof filter,
                   "lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%.3f*c0|c1=%.3f*c1]", left / 1000.0,
                   right / 1000.0);
-    mpv_set_property_string(h_, "af", filter);
+    mpv->set_property_string(h_, "af", filter);
   }
 
   bool embed(uintptr_t window) override {
     if (options_.headless) return true;
     int64_t wid = static_cast<int64_t>(window);
-    if (mpv_set_property(h_, "wid", MPV_FORMAT_INT64, &wid) < 0) return false;
+    if (mpv->set_property(h_, "wid", MPV_FORMAT_INT64, &wid) < 0) return false;
     // The video output takes the new window when it is made again.
-    char* vid = mpv_get_property_string(h_, "vid");
+    char* vid = mpv->get_property_string(h_, "vid");
     const std::string track = vid ? vid : "auto";
-    if (vid) mpv_free(vid);
-    mpv_set_property_string(h_, "vid", "no");
-    mpv_set_property_string(h_, "vid", track == "no" ? "auto" : track.c_str());
+    if (vid) mpv->free(vid);
+    mpv->set_property_string(h_, "vid", "no");
+    mpv->set_property_string(h_, "vid", track == "no" ? "auto" : track.c_str());
     return true;
   }
 
@@ -113,7 +157,7 @@ class MpvPlayer final : public MediaPlayer {
 
   void drain() {
     for (;;) {
-      const mpv_event* e = mpv_wait_event(h_, 0);
+      const mpv_event* e = mpv->wait_event(h_, 0);
       if (e->event_id == MPV_EVENT_NONE) break;
       switch (e->event_id) {
         case MPV_EVENT_FILE_LOADED:
@@ -147,7 +191,7 @@ class MpvPlayer final : public MediaPlayer {
     drain();
     const char* cmd[] = {"seek", seconds, "absolute+exact", nullptr};
     seek_target_ = ms;
-    if (mpv_command(h_, cmd) >= 0) {
+    if (mpv->command(h_, cmd) >= 0) {
       pending_seek_ = ms;
       seek_started_ = false;
     }
@@ -155,17 +199,17 @@ class MpvPlayer final : public MediaPlayer {
 
   void set_flag(const char* name, bool on) {
     int value = on ? 1 : 0;
-    mpv_set_property(h_, name, MPV_FORMAT_FLAG, &value);
+    mpv->set_property(h_, name, MPV_FORMAT_FLAG, &value);
   }
 
   bool flag(const char* name) {
     int value = 0;
-    return mpv_get_property(h_, name, MPV_FORMAT_FLAG, &value) >= 0 && value != 0;
+    return mpv->get_property(h_, name, MPV_FORMAT_FLAG, &value) >= 0 && value != 0;
   }
 
   int64_t seconds_property(const char* name) {
     double seconds = 0;
-    if (mpv_get_property(h_, name, MPV_FORMAT_DOUBLE, &seconds) < 0 || !(seconds > 0)) return 0;
+    if (mpv->get_property(h_, name, MPV_FORMAT_DOUBLE, &seconds) < 0 || !(seconds > 0)) return 0;
     return static_cast<int64_t>(seconds * 1000.0 + 0.5);
   }
 
@@ -185,7 +229,8 @@ class MpvService final : public MediaService {
   const char* name() const override { return "mpv"; }
 
   std::unique_ptr<MediaPlayer> create_player(std::string& error) override {
-    mpv_handle* h = mpv_create();
+    if (!load_mpv(error)) return nullptr;
+    mpv_handle* h = mpv->create();
     if (!h) {
       error = "mpv could not be started";
       return nullptr;
@@ -211,13 +256,13 @@ class MpvService final : public MediaService {
         // and noise where there are none (a virtual display).
         {"gpu-hwdec-interop", "no"},
     };
-    for (const Option& o : kCommon) mpv_set_option_string(h, o.name, o.value);
+    for (const Option& o : kCommon) mpv->set_option_string(h, o.name, o.value);
     if (options_.headless) {
-      mpv_set_option_string(h, "vo", "null");
-      mpv_set_option_string(h, "ao", "null");
+      mpv->set_option_string(h, "vo", "null");
+      mpv->set_option_string(h, "ao", "null");
     } else if (options_.sound_only) {
-      mpv_set_option_string(h, "vo", "null");
-      mpv_set_option_string(h, "input-terminal", "no");
+      mpv->set_option_string(h, "vo", "null");
+      mpv->set_option_string(h, "input-terminal", "no");
     } else {
       // Video is drawn inside our X window, so only outputs that can embed
       // there. Left to its own probing the player tries a console (DRM)
@@ -225,12 +270,12 @@ class MpvService final : public MediaService {
       // whichever connection holds that number, and may pick an SDL output
       // that would share our own SDL state. A software renderer (virtual
       // displays, machines without a graphics driver) is accepted as is.
-      mpv_set_option_string(h, "vo", "gpu,xv,x11");
-      mpv_set_option_string(h, "gpu-context", "x11egl");
-      mpv_set_option_string(h, "gpu-sw", "yes");
+      mpv->set_option_string(h, "vo", "gpu,xv,x11");
+      mpv->set_option_string(h, "gpu-context", "x11egl");
+      mpv->set_option_string(h, "gpu-sw", "yes");
     }
-    if (mpv_initialize(h) < 0) {
-      mpv_terminate_destroy(h);
+    if (mpv->initialize(h) < 0) {
+      mpv->terminate_destroy(h);
       error = "mpv could not be initialised";
       return nullptr;
     }
