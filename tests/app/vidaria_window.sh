@@ -6,6 +6,8 @@
 #   vidaria_window.sh PROGRAM SONARA_INI SCREEN_FILE TRANSCRIPT_FILE ARTEFACTS
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=/dev/null
+source "$here/../e2e/program_window.sh"
 command -v xdotool >/dev/null || { echo "SKIP: xdotool não está instalado"; exit 77; }
 command -v xwininfo >/dev/null || { echo "SKIP: xwininfo não está instalado"; exit 77; }
 if [ -z "${WITH_XVFB_DISPLAY:-}" ]; then
@@ -19,16 +21,8 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null' EXIT
 fail() { echo "FALHOU: $*"; exit 1; }
 
-wid=
-for _ in $(seq 400); do
-  wid=$(xdotool search --onlyvisible --class . 2>/dev/null | head -n1)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "o programa terminou antes de abrir a janela"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "a janela não apareceu"
-xdotool mousemove --window "$wid" 200 200
-xdotool windowfocus "$wid" 2>/dev/null
+wait_for_program_window "$pid"
+focus_program_window 200 200
 sleep 1
 xdotool type --delay 60 mar
 xdotool key Return

@@ -4,6 +4,8 @@
 # own window appear inside the console window, then presses a key.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=/dev/null
+source "$here/program_window.sh"
 command -v xdotool >/dev/null || { echo "SKIP: xdotool não está instalado"; exit 77; }
 command -v xwininfo >/dev/null || { echo "SKIP: xwininfo não está instalado"; exit 77; }
 command -v ffmpeg >/dev/null || { echo "SKIP: ffmpeg não está instalado"; exit 77; }
@@ -38,14 +40,7 @@ ffmpeg -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10:duration=30 -
 "$runner" --screen "$work/screen" "$script" >"$work/stdout" 2>"$work/stderr" &
 runner_pid=$!
 
-wid=
-for _ in $(seq 400); do
-  wid=$(xdotool search --onlyvisible --class . 2>/dev/null | head -n1)
-  [ -n "$wid" ] && break
-  kill -0 "$runner_pid" 2>/dev/null || fail "o programa terminou antes de abrir a janela"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "a janela não apareceu"
+wait_for_program_window "$runner_pid"
 
 # The player draws into a window of its own made inside ours.
 children=0
@@ -57,8 +52,7 @@ for _ in $(seq 200); do
 done
 [ "${children:-0}" -gt 0 ] || fail "o vídeo não apareceu dentro da janela"
 
-xdotool mousemove --window "$wid" 100 100
-xdotool windowfocus "$wid" 2>/dev/null
+focus_program_window 100 100
 xdotool key --window "$wid" x
 for _ in $(seq 300); do
   kill -0 "$runner_pid" 2>/dev/null || break

@@ -6,6 +6,8 @@
 # transcript and keeps a screenshot in the artefacts folder.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=/dev/null
+source "$here/program_window.sh"
 command -v xdotool >/dev/null || { echo "SKIP: xdotool não está instalado"; exit 77; }
 # An X server of our own (exit 77, a skip, when it cannot start).
 if [ -z "${WITH_XVFB_DISPLAY:-}" ]; then
@@ -45,21 +47,13 @@ cd "$work"
 "$runner" --screen "$work/screen" --transcript "$work/transcript" "$script" >"$work/stdout" 2>"$work/stderr" &
 runner_pid=$!
 
-wid=
-for _ in $(seq 400); do  # up to 40 s: a loaded machine starts slowly
-  wid=$(xdotool search --onlyvisible --class . 2>/dev/null | head -n1)
-  [ -n "$wid" ] && break
-  kill -0 "$runner_pid" 2>/dev/null || fail "o programa terminou antes de abrir a janela"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "a janela não apareceu"
+wait_for_program_window "$runner_pid"
 # The server keeps Control+Alt+Fn for switching consoles; with that off it
 # sends them with the switch-console symbols, as many desktops' keymaps do,
 # and the program must still read them as Control+Alt+Fn.
 setxkbmap -option srvrkeys:none 2>/dev/null || fail "setxkbmap não está instalado (x11-xkb-utils)"
 # No window manager here: the keyboard follows the pointer.
-xdotool mousemove --window "$wid" 200 200
-xdotool windowfocus "$wid" 2>/dev/null
+focus_program_window 200 200
 sleep 0.5
 
 if [ $accent_bound = 1 ]; then
