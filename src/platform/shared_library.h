@@ -1,26 +1,33 @@
-// Outside libraries that only some runs need (the media player, the MIDI
-// synthesiser) are opened when first wanted rather than linked: a linked
-// library, and everything it pulls in, is loaded at every start of the
-// program, which a user waits for at every script.
+// A library of another vendor's, loaded by its file name at run time and
+// searched for its functions by name: a DLL found through the system's
+// library search on Windows; on Linux the libraries that only some runs need
+// (the media player, the MIDI synthesiser), which linked would be loaded,
+// with everything they pull in, at every start of the program.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace cantoria::platform {
 
-// The library of that file name (its versioned name, "libmpv.so.2") from
-// the system's library path, kept open until the program ends, or null with
-// the reason in error. Opening the same name again gives the same handle.
-void* open_shared_library(const char* file, std::string& error);
+class SharedLibrary {
+ public:
+  virtual ~SharedLibrary() = default;
+  // The address of an exported function, null when the library has none.
+  virtual void* symbol(const char* name) = 0;
+};
 
-// A function of an opened library, or null.
-void* shared_library_function(void* library, const char* name);
+// Null, with the reason in error, when the library cannot be loaded. A bare
+// file name only (on Linux the versioned one, "libmpv.so.2"): a path is
+// refused, so the name cannot be steered to another file.
+std::unique_ptr<SharedLibrary> load_shared_library(std::string_view name, std::string& error);
 
-// Fills `function` with the library's function of that name; false when the
-// library lacks it (the name goes into error).
+// Fills `function` with the library's function of that name; false, with the
+// name in error, when the library lacks it.
 template <typename Function>
-bool bind_function(void* library, const char* name, Function& function, std::string& error) {
-  function = reinterpret_cast<Function>(shared_library_function(library, name));
+bool bind_function(SharedLibrary& library, const char* name, Function& function, std::string& error) {
+  function = reinterpret_cast<Function>(library.symbol(name));
   if (function == nullptr) error = std::string("the library lacks ") + name;
   return function != nullptr;
 }

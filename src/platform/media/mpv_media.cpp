@@ -38,19 +38,19 @@ bool load_mpv(std::string& error) {
   static std::string failure;
   static const MpvLibrary* loaded = []() -> const MpvLibrary* {
     static MpvLibrary l;
-    void* library = open_shared_library(CANTORIA_MPV_LIBRARY, failure);
-    const bool bound = library != nullptr && bind_function(library, "mpv_command", l.command, failure) &&
-                       bind_function(library, "mpv_create", l.create, failure) &&
-                       bind_function(library, "mpv_free", l.free, failure) &&
-                       bind_function(library, "mpv_get_property", l.get_property, failure) &&
-                       bind_function(library, "mpv_get_property_string", l.get_property_string, failure) &&
-                       bind_function(library, "mpv_initialize", l.initialize, failure) &&
-                       bind_function(library, "mpv_set_option_string", l.set_option_string, failure) &&
-                       bind_function(library, "mpv_set_property", l.set_property, failure) &&
-                       bind_function(library, "mpv_set_property_string", l.set_property_string, failure) &&
-                       bind_function(library, "mpv_set_wakeup_callback", l.set_wakeup_callback, failure) &&
-                       bind_function(library, "mpv_terminate_destroy", l.terminate_destroy, failure) &&
-                       bind_function(library, "mpv_wait_event", l.wait_event, failure);
+    static std::unique_ptr<SharedLibrary> library = load_shared_library(CANTORIA_MPV_LIBRARY, failure);
+    const bool bound = library != nullptr && bind_function(*library, "mpv_command", l.command, failure) &&
+                       bind_function(*library, "mpv_create", l.create, failure) &&
+                       bind_function(*library, "mpv_free", l.free, failure) &&
+                       bind_function(*library, "mpv_get_property", l.get_property, failure) &&
+                       bind_function(*library, "mpv_get_property_string", l.get_property_string, failure) &&
+                       bind_function(*library, "mpv_initialize", l.initialize, failure) &&
+                       bind_function(*library, "mpv_set_option_string", l.set_option_string, failure) &&
+                       bind_function(*library, "mpv_set_property", l.set_property, failure) &&
+                       bind_function(*library, "mpv_set_property_string", l.set_property_string, failure) &&
+                       bind_function(*library, "mpv_set_wakeup_callback", l.set_wakeup_callback, failure) &&
+                       bind_function(*library, "mpv_terminate_destroy", l.terminate_destroy, failure) &&
+                       bind_function(*library, "mpv_wait_event", l.wait_event, failure);
     return bound ? &l : nullptr;
   }();
   mpv = loaded;

@@ -46,30 +46,31 @@ bool load_fluidsynth(std::string& error) {
   static std::string failure;
   static const FluidSynthLibrary* loaded = []() -> const FluidSynthLibrary* {
     static FluidSynthLibrary l;
-    void* library = open_shared_library(CANTORIA_FLUIDSYNTH_LIBRARY, failure);
+    static std::unique_ptr<SharedLibrary> library = load_shared_library(CANTORIA_FLUIDSYNTH_LIBRARY, failure);
     const bool bound =
         library != nullptr &&
-        bind_function(library, "delete_fluid_audio_driver", l.delete_audio_driver, failure) &&
-        bind_function(library, "delete_fluid_file_renderer", l.delete_file_renderer, failure) &&
-        bind_function(library, "delete_fluid_settings", l.delete_settings, failure) &&
-        bind_function(library, "delete_fluid_synth", l.delete_synth, failure) &&
-        bind_function(library, "fluid_file_renderer_process_block", l.file_renderer_process_block, failure) &&
-        bind_function(library, "fluid_is_soundfont", l.is_soundfont, failure) &&
-        bind_function(library, "fluid_set_log_function", l.set_log_function, failure) &&
-        bind_function(library, "fluid_settings_getnum", l.settings_getnum, failure) &&
-        bind_function(library, "fluid_settings_setint", l.settings_setint, failure) &&
-        bind_function(library, "fluid_settings_setstr", l.settings_setstr, failure) &&
-        bind_function(library, "fluid_synth_cc", l.synth_cc, failure) &&
-        bind_function(library, "fluid_synth_noteoff", l.synth_noteoff, failure) &&
-        bind_function(library, "fluid_synth_noteon", l.synth_noteon, failure) &&
-        bind_function(library, "fluid_synth_pitch_bend", l.synth_pitch_bend, failure) &&
-        bind_function(library, "fluid_synth_program_change", l.synth_program_change, failure) &&
-        bind_function(library, "fluid_synth_sfload", l.synth_sfload, failure) &&
-        bind_function(library, "fluid_synth_system_reset", l.synth_system_reset, failure) &&
-        bind_function(library, "new_fluid_audio_driver", l.new_audio_driver, failure) &&
-        bind_function(library, "new_fluid_file_renderer", l.new_file_renderer, failure) &&
-        bind_function(library, "new_fluid_settings", l.new_settings, failure) &&
-        bind_function(library, "new_fluid_synth", l.new_synth, failure);
+        bind_function(*library, "delete_fluid_audio_driver", l.delete_audio_driver, failure) &&
+        bind_function(*library, "delete_fluid_file_renderer", l.delete_file_renderer, failure) &&
+        bind_function(*library, "delete_fluid_settings", l.delete_settings, failure) &&
+        bind_function(*library, "delete_fluid_synth", l.delete_synth, failure) &&
+        bind_function(*library, "fluid_file_renderer_process_block", l.file_renderer_process_block,
+                      failure) &&
+        bind_function(*library, "fluid_is_soundfont", l.is_soundfont, failure) &&
+        bind_function(*library, "fluid_set_log_function", l.set_log_function, failure) &&
+        bind_function(*library, "fluid_settings_getnum", l.settings_getnum, failure) &&
+        bind_function(*library, "fluid_settings_setint", l.settings_setint, failure) &&
+        bind_function(*library, "fluid_settings_setstr", l.settings_setstr, failure) &&
+        bind_function(*library, "fluid_synth_cc", l.synth_cc, failure) &&
+        bind_function(*library, "fluid_synth_noteoff", l.synth_noteoff, failure) &&
+        bind_function(*library, "fluid_synth_noteon", l.synth_noteon, failure) &&
+        bind_function(*library, "fluid_synth_pitch_bend", l.synth_pitch_bend, failure) &&
+        bind_function(*library, "fluid_synth_program_change", l.synth_program_change, failure) &&
+        bind_function(*library, "fluid_synth_sfload", l.synth_sfload, failure) &&
+        bind_function(*library, "fluid_synth_system_reset", l.synth_system_reset, failure) &&
+        bind_function(*library, "new_fluid_audio_driver", l.new_audio_driver, failure) &&
+        bind_function(*library, "new_fluid_file_renderer", l.new_file_renderer, failure) &&
+        bind_function(*library, "new_fluid_settings", l.new_settings, failure) &&
+        bind_function(*library, "new_fluid_synth", l.new_synth, failure);
     return bound ? &l : nullptr;
   }();
   fluid = loaded;
