@@ -371,14 +371,13 @@ int find_stressed_vowel(std::string_view upper_word) {
 }
 
 bool is_function_word(std::string_view w) {
-  return w.size() <= 2 || w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "N脙O"_cp ||
-         w == "SIM";
+  return w.size() <= 2 || w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "N脙O"_cp || w == "SIM";
 }
 
 namespace {
 
 // Adjectives stressed before their last two syllables lose their written
-// accent in the adverb (l骻ica, instant鈔ea, cont韓ua, not髍ia, s骲ria):
+// accent in the adverb (l贸gica, instant芒nea, cont铆nua, not贸ria, s贸bria):
 // the stress finder would put it on the syllable before the last. Returns
 // the 1-based position of the real stressed vowel, or 0 when the base does
 // not have that shape (rica, fria, sadia keep the ordinary stress).
@@ -391,7 +390,7 @@ int accentless_proparoxytone(std::string_view base) {
   } else if (base.ends_with("UA") || base.ends_with("EA")) {
     last = n - 3;
   } else if (base.ends_with("RIA")) {
-    // -醨ia, -髍ia, -閞ia and s骲ria; not fria, sadia, tardia
+    // -谩ria, -贸ria, -茅ria and s贸bria; not fria, sadia, tardia
     last = n - 3;
     if (last >= 1 && is_consonant_letter(base[last - 1]) && base[last - 1] != 'R') --last;
     if (last < 1 || !is_rule_vowel(base[last - 1])) return 0;
@@ -403,7 +402,7 @@ int accentless_proparoxytone(std::string_view base) {
   int i = last;
   while (i >= 0 && is_consonant_letter(base[i])) --i;
   if (i < 0) return 0;
-  // the u of gu and qu is not a vowel of its own (amb韌ua)
+  // the u of gu and qu is not a vowel of its own (amb铆gua)
   if (base[i] == 'U' && i >= 1 && (base[i - 1] == 'G' || base[i - 1] == 'Q')) return 0;
   return i + 1;
 }
