@@ -145,8 +145,9 @@ TEST(WordStress, VowelsFollowWordClasses) {
       {"obedecem", "o b e d >ee s en"},
       {"souberem", "s o w b >ee r en"},
       {"estivermos", "e s2 t i v >ee r2 m w s2"},
-      // x after i, gu before i, -ing and oo of loanwords
+      // x after i (but fix-), gu before i, -ing and oo of loanwords
       {"lixo", "l >i x w"},
+      {"sufixo", "s u f >i k s w"},
       {"capixaba", "k a p i x >a b a"},
       {"taxista", "t a k s >i s2 t a"},
       {"arguir", "a r2 g w >i r2"},
