@@ -374,6 +374,41 @@ bool is_function_word(std::string_view w) {
   return w.size() <= 2 || w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "NÃO"_cp || w == "SIM";
 }
 
+namespace {
+
+// Adjectives stressed before their last two syllables lose their written
+// accent in the adverb (lógica, instantânea, contínua, notória, sóbria):
+// the stress finder would put it on the syllable before the last. Returns
+// the 1-based position of the real stressed vowel, or 0 when the base does
+// not have that shape (rica, fria, sadia keep the ordinary stress).
+int accentless_proparoxytone(std::string_view base) {
+  const int n = static_cast<int>(base.size());
+  if (n < 4) return 0;
+  int last;  // index of the first letter of the last two syllables' consonant run
+  if (base.ends_with("ICA")) {
+    last = n - 4;
+  } else if (base.ends_with("UA") || base.ends_with("EA")) {
+    last = n - 3;
+  } else if (base.ends_with("RIA")) {
+    // -ária, -ória, -éria and sóbria; not fria, sadia, tardia
+    last = n - 3;
+    if (last >= 1 && is_consonant_letter(base[last - 1]) && base[last - 1] != 'R') --last;
+    if (last < 1 || !is_rule_vowel(base[last - 1])) return 0;
+    return last;
+  } else {
+    return 0;
+  }
+  if (last < 1 || !is_consonant_letter(base[last])) return 0;
+  int i = last;
+  while (i >= 0 && is_consonant_letter(base[i])) --i;
+  if (i < 0) return 0;
+  // the u of gu and qu is not a vowel of its own (ambígua)
+  if (base[i] == 'U' && i >= 1 && (base[i - 1] == 'G' || base[i - 1] == 'Q')) return 0;
+  return i + 1;
+}
+
+}  // namespace
+
 int find_secondary_stress(std::string_view w, int stress) {
   const int n = static_cast<int>(w.size());
   if (stress < 1) return 0;
@@ -383,6 +418,8 @@ int find_secondary_stress(std::string_view w, int stress) {
     // The adjectives in -vel lost their written accent, and those in -r
     // (interiormente) keep a closed vowel; their rules already do well.
     if (base.size() < 4 || base.ends_with("VEL") || base.ends_with("R")) return 0;
+    const int proparoxytone = accentless_proparoxytone(base);
+    if (proparoxytone > 0) return proparoxytone;
     const int s = find_stressed_vowel(base);
     return s < static_cast<int>(base.size()) ? s : 0;  // not a final vowel: ALEGREMENTE keeps its e reduced
   }

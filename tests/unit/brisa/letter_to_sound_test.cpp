@@ -69,6 +69,28 @@ TEST(FindStressedVowel, Positions) {
   for (const auto& c : cases) EXPECT_EQ(find_stressed_vowel(c.word), c.position) << c.word;
 }
 
+// An adverb in -mente keeps the stressed vowel of its adjective, also when
+// the adjective lost its written accent there (lógica, contínua, notória).
+TEST(FindSecondaryStress, AdverbsAndDiminutives) {
+  const struct {
+    const char* word;
+    int secondary;
+  } cases[] = {
+      {"LOGICAMENTE", 2},      // lógica
+      {"CONTINUAMENTE", 5},    // contínua
+      {"AMBIGUAMENTE", 4},     // ambígua: the u of gu is not the vowel
+      {"NOTORIAMENTE", 4},     // notória
+      {"SOBRIAMENTE", 2},      // sóbria
+      {"ESPONTANEAMENTE", 7},  // espontânea
+      {"FRIAMENTE", 3},        // fria: the r is not a syllable of its own
+      {"SADIAMENTE", 4},       // sadia: stressed on the i
+      {"HEROICAMENTE", 4},     // heroica: stressed on the diphthong, not before it
+      {"LENTAMENTE", 2},      {"FORTEMENTE", 2}, {"JANELINHA", 4}, {"MENTE", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(find_secondary_stress(c.word, find_stressed_vowel(c.word)), c.secondary) << c.word;
+}
+
 TEST(IsFunctionWord, ShortWordsAndTheList) {
   for (const char* w : {"A", "DE", "POR", "DAS", "DOS", "COM", "NÃO"_cp, "SIM"})
     EXPECT_TRUE(is_function_word(w)) << w;

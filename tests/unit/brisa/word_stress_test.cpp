@@ -104,6 +104,84 @@ TEST(WordStress, EverydayWordsAreStressedRight) {
   }
 }
 
+// Whole words of the classes the rules generalise over, so a rule that
+// fixes one word of a class and breaks its neighbours shows here.
+TEST(WordStress, VowelsFollowWordClasses) {
+  RuleSet rules;
+  ExceptionList exceptions;
+  ASSERT_TRUE(load_rules(rules, kData + ".nrl"));
+  ASSERT_TRUE(load_exceptions(exceptions, kData + ".exc"));
+  const struct {
+    const char* word;
+    const char* phones;
+  } cases[] = {
+      // adverbs keep the vowel of an adjective stressed before its last two syllables
+      {"eticamente", "ee t i k a m >en t y"},
+      {"logicamente", "l oo j i k a m >en t y"},
+      {"notoriamente", "n o t oo r i a m >en t y"},
+      {"seriamente", "s ee r i a m >en t y"},
+      {"instantaneamente", "in s2 t an t a n e a m >en t y"},
+      {"friamente", "f r i a m >en t y"},
+      // the e before -mente of an adjective in -e, and words that only look like adverbs
+      {"tristemente", "t r i s2 t i m >en t y"},
+      {"docemente", "d o s i m >en t y"},
+      {"clemente", "k l e m >en t y"},
+      {"sementes", "s e m >en t y s2"},
+      // learned prefixes keep their open vowel; older words with the same letters do not
+      {"eletrodoméstico"_cp, "e l ee t r o d o m >ee s2 t i k w"},
+      {"retroprojetor", "rr ee t r o p r o j e t >o r2"},
+      {"fotossíntese"_cp, "f oo t o s >in t e z y"},
+      {"sociopolítico"_cp, "s oo s i o p o l >i t i k w"},
+      {"termoelétrica"_cp, "t ee r2 m o e l >ee t r i k a"},
+      {"teleconferência"_cp, "t ee l e k on f e r >en s i a"},
+      {"osteoporose", "oo s2 t i o p o r >oo z y"},
+      {"poliamida", "p oo l i a m >i d a"},
+      {"telefone", "t e l e f >o n y"},
+      {"telescópio"_cp, "t e l e s2 k >oo p i w"},
+      {"polímero"_cp, "p o l >i m e r w"},
+      // verbs in -ecer and -eber; the strong past and its subjunctives
+      {"merece", "m e r >ee s y"},
+      {"recebe", "rr e s >ee b y"},
+      {"obedecem", "o b e d >ee s en"},
+      {"souberem", "s o w b >ee r en"},
+      {"estivermos", "e s2 t i v >ee r2 m w s2"},
+      // x after i (but fix-), gu before i, -ing and oo of loanwords
+      {"lixo", "l >i x w"},
+      {"sufixo", "s u f >i k s w"},
+      {"capixaba", "k a p i x >a b a"},
+      {"taxista", "t a k s >i s2 t a"},
+      {"arguir", "a r2 g w >i r2"},
+      {"albergue", "a w b >ee r2 g y"},
+      {"setting", "s e t >in"},
+      {"bookmark", "b u k m >a r2 k y"},
+      // open and closed e and o by ending
+      {"melhores", "m e lh >oo r y s2"},
+      {"senhores", "s e nh >o r y s2"},
+      {"amorfo", "a m >oo r2 f w"},
+      {"complexo", "k on p l >ee k s w"},
+      {"anexo", "a n >ee k s w"},
+      {"tese", "t >ee z y"},
+      {"soltos", "s >o w t w s2"},
+      {"colheres", "k o lh >ee r y s2"},
+      {"projeto", "p r o j >ee t w"},
+      {"decreto", "d e k r >ee t w"},
+      {"preto", "p r >e t w"},
+      {"inquieta", "in k i >ee t a"},
+      // e before a vowel
+      {"reencher", "rr e en x >e r2"},
+      {"penteada", "p en t i >a d a"},
+      {"lampejado", "l an p e j >a d w"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    for (const std::string& line : transcribe(rules, exceptions, {std::string("555|") + c.word}, false)) {
+      if (line.empty() || line[0] == ';' || line[0] == '_') continue;
+      got += (got.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(got, c.phones) << c.word;
+  }
+}
+
 // Doubled consonants of loanwords are one sound: no vowel between them.
 TEST(WordStress, DoubledConsonantsAreReadOnce) {
   RuleSet rules;
