@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "console/console_runtime.h"
 #include "console/keys.h"
+#include "console/wait_timer.h"
 #include "text/encoding.h"
 
 namespace cantoria {

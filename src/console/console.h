@@ -115,20 +115,6 @@ void delay_pumping(ConsoleRuntime& rt, uint16_t milliseconds);
 void console_wait_event(ConsoleRuntime& rt, int timeout_ms);
 // Milliseconds of the platform's monotonic clock.
 uint64_t console_now_ms(ConsoleRuntime& rt);
-
-// The time left of a wait of `ms` milliseconds from now. A clock that steps
-// back counts as no time passing, so it never lengthens a wait; a step
-// forward counts as time passed, and the wait ends.
-class WaitTimer {
- public:
-  WaitTimer(ConsoleRuntime& rt, uint64_t ms);
-  uint64_t left();  // 0 once the time is over
-
- private:
-  ConsoleRuntime& rt_;
-  uint64_t last_;
-  uint64_t left_;
-};
 // The program ends: the window goes, the key queue empties, every wait
 // returns from now on and the run loop stops (see ConsoleRuntime::quitting).
 // Closing the window and Control+Break end the program here.

@@ -7,6 +7,7 @@
 #include "automation/desktop_automation.h"
 #include "automation/programs.h"
 #include "console/console.h"
+#include "console/wait_timer.h"
 #include "forms/line_input.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"

@@ -6,6 +6,7 @@
 #include "config/script_files.h"
 #include "console/console.h"
 #include "console/console_runtime.h"
+#include "console/wait_timer.h"
 
 namespace cantoria::net {
 namespace {
