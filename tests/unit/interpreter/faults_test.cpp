@@ -136,6 +136,8 @@ TEST(Faults, WaitsEndAndKeysAreReadWhenTheClockJumps) {
     faults.clock_jump_ms = c.jump_ms;
     faults.clock_jump_at_ms = 100;
     auto rt = runtime_with(faults, "q", false);
+    // The clock has run long enough for the step back to be whole.
+    if (c.jump_ms < 0) static_cast<platform::HeadlessClock&>(*rt->platform->clock).jump(-2 * c.jump_ms);
     const auto start = std::chrono::steady_clock::now();
     // ESPERA in milliseconds and in seconds, and the player's own wait.
     EXPECT_FALSE(run_lines(*rt, {"ESPERA MS 400", "ESPERA 1"}).failed);
