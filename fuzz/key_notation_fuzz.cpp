@@ -1,8 +1,11 @@
 // Keys written in the runner's notation (--keys files, test scripts): a
 // text it cannot read is refused with a message, and keys it reads are all
 // taken by a program that reads keys, which then ends as the keys run out.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t typed = options.scripted_keys.size();
   ConsoleRuntime rt(platform::make_headless_platform(options));
+  static const std::string ini = [] {
+    const std::string path = "/tmp/cantoria_key_notation_fuzz_" + std::to_string(::getpid()) + ".ini";
+    std::fclose(std::fopen(path.c_str(), "wb"));
+    return path;
+  }();
+  rt.config.file_override = ini;
   console_module_start(rt);
   // A key may be several events or none that gives a character, so the
   // reader sees at most one key per scripted key, then the end of input
