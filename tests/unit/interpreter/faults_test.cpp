@@ -110,7 +110,9 @@ TEST(Faults, ASoundDeviceLostMidSoundEndsTheWaitAndKeysAreStillRead) {
     const int result = wav_play_file(*rt, sound);
     EXPECT_TRUE(result == 0 || result == kWavNoDevice) << result;
     EXPECT_FALSE(wav_busy(*rt));
-    if (!c.fast_clock) EXPECT_LT(seconds_since(start), 10.0) << "the wait outlasted a gone device";
+    if (!c.fast_clock) {
+      EXPECT_LT(seconds_since(start), 10.0) << "the wait outlasted a gone device";
+    }
     // The next sound finds no device and says so at once.
     EXPECT_EQ(wav_play_file(*rt, sound), kWavNoDevice);
     EXPECT_EQ(console_read_key(*rt), 'q');
