@@ -30,12 +30,13 @@ def main():
     build = sys.argv[1]
     minutes = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
     here = os.path.dirname(os.path.abspath(__file__))
-    runner = os.path.join(os.path.abspath(build), "tools", "cantoria", "cantoria")
+    runner = os.path.join(os.path.abspath(build), "cantoria")
     work = tempfile.mkdtemp(prefix="cantoria_soak_")
-    config = os.path.join(work, "Sonara.ini")
-    open(config, "w").close()
-    env = dict(os.environ, CANTORIA_CAPTURE="0")
-    proc = subprocess.Popen([runner, "--headless", "--config", config, os.path.join(here, "session.cnt")],
+    # A private home: the settings are the build's own, never the user's.
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    env = dict(os.environ, CANTORIA_CAPTURE="0", HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    proc = subprocess.Popen([runner, "--headless", os.path.join(here, "session.cnt")],
                             cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         time.sleep(WARM_UP_S)

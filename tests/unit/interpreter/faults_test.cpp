@@ -47,8 +47,8 @@ std::unique_ptr<InterpreterRuntime> runtime_with(const platform::HeadlessFaults&
   return rt;
 }
 
+// Runs the lines as a program of their own; open files stay open between runs.
 RunResult run_lines(InterpreterRuntime& rt, const std::vector<std::string>& lines) {
-  reset_interpreter(rt);
   int n = 0;
   for (const std::string& line : lines) EXPECT_TRUE(add_script_line(rt, line, ++n));
   return run_script(rt);
@@ -209,7 +209,8 @@ TEST(Faults, ALineThatCouldNotBeWrittenIsReportedAndEveryReportedLineIsKept) {
       continue;
     }
     auto rt = runtime_with({}, "", true);
-    ASSERT_FALSE(run_lines(*rt, {"ABRE #1 " + quoted(*path)}).failed);
+    // "&": the file is made when it does not exist.
+    ASSERT_FALSE(run_lines(*rt, {"ABRE #1 " + quoted(*path) + " &"}).failed);
     const std::string line(60, 'x');
     std::string promised;
     bool refused = false;
