@@ -10,8 +10,9 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
-# Seconds each fuzz target searches: 16 targets stay within five minutes.
-FUZZ_SECONDS ?= 15
+# Seconds each fuzz target searches: 16 targets and their start-up stay
+# within five minutes.
+FUZZ_SECONDS ?= 12
 ASAN_CC ?= clang
 ASAN_CXX ?= clang++
 CMAKE_FLAGS ?=
