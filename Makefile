@@ -10,7 +10,9 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
-FUZZ_SECONDS ?= 15
+# Seconds each fuzz target searches: 16 targets and their start-up stay
+# within five minutes.
+FUZZ_SECONDS ?= 12
 ASAN_CC ?= clang
 ASAN_CXX ?= clang++
 CMAKE_FLAGS ?=
@@ -18,7 +20,7 @@ ifdef CI
 CMAKE_FLAGS += -DCANTORIA_WERROR=ON
 endif
 
-.PHONY: all bootstrap build run install test test-unit test-asan fuzz bench accuracy clean
+.PHONY: all bootstrap build run install test test-unit test-asan test-fuzz fuzz bench accuracy clean
 
 all: build
 
@@ -35,13 +37,15 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-test: test-unit test-asan
+test: test-unit test-asan test-fuzz
 
 test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The unit and golden tests again, built with AddressSanitizer and UBSan and
-# by clang, so every run also compiles the program with a second compiler.
+# The whole suite again, built with AddressSanitizer and UBSan and by clang,
+# so every run also compiles the program with a second compiler. Tests that
+# cannot run under the sanitizers carry the label no-sanitizer (the reason
+# is beside each in its CMakeLists.txt).
 # The compilers go in the cache, not the environment, so a folder first
 # configured with another compiler is switched rather than silently kept.
 test-asan: bootstrap
@@ -49,13 +53,16 @@ test-asan: bootstrap
 	  -DCANTORIA_SANITIZE=ON -DCANTORIA_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -L 'unit|golden|fuzz'
+	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -LE no-sanitizer
 
 # Every parser of outside input under libFuzzer's guided search for a bounded
 # time (the test builds run the same targets with a fixed set of inputs).
-fuzz: bootstrap
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCANTORIA_FUZZ=ON -DCANTORIA_BENCH=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+fuzz: bootstrap test-fuzz
+
+test-fuzz:
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCANTORIA_FUZZ=ON -DCANTORIA_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	bash scripts/run_fuzzers $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS)
 
 bench: build

@@ -4,9 +4,10 @@
 #include <numeric>
 
 #include "config/config.h"
-#include "console/keys.h"
-#include "text/encoding.h"
 #include "console/console_runtime.h"
+#include "console/keys.h"
+#include "console/wait_timer.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {
@@ -410,12 +411,20 @@ uint64_t console_now_ms(ConsoleRuntime& rt) {
   return rt.platform->clock->now_ms();
 }
 
+WaitTimer::WaitTimer(ConsoleRuntime& rt, uint64_t ms) : rt_(rt), last_(console_now_ms(rt)), left_(ms) {}
+
+uint64_t WaitTimer::left() {
+  const uint64_t now = console_now_ms(rt_);
+  if (now > last_) left_ -= std::min(left_, now - last_);
+  last_ = now;
+  return left_;
+}
+
 void delay_pumping(ConsoleRuntime& rt, uint16_t milliseconds) {
   if (milliseconds > 0) {
-    platform::Clock& clock = *rt.platform->clock;
-    const uint64_t deadline = clock.now_ms() + milliseconds;
-    for (uint64_t now = clock.now_ms(); now < deadline && !rt.quitting; now = clock.now_ms()) {
-      wait_for_event(rt, static_cast<int>(deadline - now), false);
+    WaitTimer timer(rt, milliseconds);
+    for (uint64_t left = timer.left(); left > 0 && !rt.quitting; left = timer.left()) {
+      wait_for_event(rt, static_cast<int>(left), false);
     }
   }
   pump_all_messages(rt);

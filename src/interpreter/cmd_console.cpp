@@ -7,6 +7,7 @@
 #include "automation/desktop_automation.h"
 #include "automation/programs.h"
 #include "console/console.h"
+#include "console/wait_timer.h"
 #include "forms/line_input.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
@@ -56,12 +57,11 @@ std::string read_key_value(InterpreterRuntime& rt, bool silent, bool with_prefix
 // keys typed meanwhile stay queued for the next reader.
 void wait_milliseconds(InterpreterRuntime& rt, long long milliseconds) {
   if (milliseconds <= 0) return;
-  platform::Clock& clock = *rt.platform->clock;
-  const uint64_t deadline = clock.now_ms() + uint64_t(milliseconds);
-  for (uint64_t now = clock.now_ms(); now < deadline && !rt.quitting; now = clock.now_ms()) {
+  WaitTimer timer(rt, uint64_t(milliseconds));
+  for (uint64_t left = timer.left(); left > 0 && !rt.quitting; left = timer.left()) {
     // One wait for the whole time left: events end it early, and a
     // virtual clock jumps to the deadline at once.
-    console_wait_event(rt, int(std::min<uint64_t>(deadline - now, INT32_MAX)));
+    console_wait_event(rt, int(std::min<uint64_t>(left, INT32_MAX)));
   }
 }
 

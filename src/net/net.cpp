@@ -6,6 +6,7 @@
 #include "config/script_files.h"
 #include "console/console.h"
 #include "console/console_runtime.h"
+#include "console/wait_timer.h"
 
 namespace cantoria::net {
 namespace {
@@ -38,19 +39,20 @@ bool wait_for_channel(ConsoleRuntime& rt, NetState& net, int code, int limit_ms)
 int net_wait(ConsoleRuntime& rt, Socket socket, SocketWait what, int timeout_ms) {
   if (socket < 0) return -1;
   platform::Clock& clock = *rt.platform->clock;
-  const uint64_t deadline = clock.now_ms() + static_cast<uint64_t>(std::max(timeout_ms, 0));
+  WaitTimer timer(rt, static_cast<uint64_t>(std::max(timeout_ms, 0)));
   int watch = kSliceMs, step = kSliceMs;
   for (;;) {
     if (rt.quitting) return -1;
     const uint64_t now = clock.now_ms();
-    const int left = now >= deadline ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, step));
+    const int left = static_cast<int>(std::min<uint64_t>(timer.left(), step));
     const int ready = platform::socket_wait(socket, what, std::min(watch, left));
     if (ready != 0) return ready;
     if (left == 0) {
       pump_all_messages(rt);
       return 0;
     }
-    const uint64_t passed = clock.now_ms() - now;
+    const uint64_t after = clock.now_ms();
+    const uint64_t passed = after > now ? after - now : 0;
     if (passed < static_cast<uint64_t>(left)) {
       // The program's clock did not see the watch pass (a virtual clock in
       // tests): the event wait lets the rest of the slice pass, and later
@@ -234,7 +236,9 @@ bool conn_read_line(ConsoleRuntime& rt, NetState& net, Connection& conn, std::st
     const uint64_t before = clock.now_ms();
     const int wait_ms = limit_ms != 0 ? static_cast<int>(limit_ms - idle_ms) + kPauseMs : kUnlimitedPieceMs;
     if (net_wait(rt, conn.socket, SocketWait::Readable, wait_ms) < 0) return false;
-    idle_ms += clock.now_ms() - before;
+    // A clock stepping back is no idle time.
+    const uint64_t after = clock.now_ms();
+    idle_ms += after > before ? after - before : 0;
     if (limit_ms != 0 && idle_ms > limit_ms) return false;
   }
 }

@@ -6,7 +6,6 @@
 
 #include "config/script_files.h"
 #include "console/console.h"
-#include "config/script_files.h"
 #include "platform/file_paths.h"
 #include "sound/sound_runtime.h"
 
@@ -37,6 +36,26 @@ void report_no_device_once(SoundRuntime& rt) {
   if (w.no_device_reported) return;
   w.no_device_reported = true;
   std::fputs(reinterpret_cast<const char*>(u8"Sem dispositivo de som: o programa segue sem som.\n"), stderr);
+}
+
+// A device that stops returning blocks (unplugged, its server gone) would
+// keep every wait for the sound waiting; long after the sound should have
+// ended the player drops its blocks and the device, and goes on without
+// sound (the next sound tries to open a device again).
+bool device_gone(SoundRuntime& rt) {
+  WavPlayerState& w = rt.wav;
+  if (!w.stream || w.queued == 0 || console_now_ms(rt) <= w.heard_by_ms + kWavDeviceGoneMs) return false;
+  if (!w.no_device_reported) {
+    w.no_device_reported = true;
+    std::fputs(reinterpret_cast<const char*>(
+                   u8"O dispositivo de som parou de responder: o programa segue sem som.\n"),
+               stderr);
+  }
+  w.stream.reset();
+  w.queued = 0;
+  w.in_flight.fill(false);
+  ++w.generation;
+  return true;
 }
 
 void ensure_ring(WavPlayerState& w) {
@@ -84,6 +103,7 @@ void queue_block(SoundRuntime& rt, const uint8_t* data, size_t m) {
     }
     if (w.queued >= kWavRingSize) return;
   }
+  if (!w.stream) return;
   ensure_ring(w);
   w.ring_last = w.ring_last % kWavRingSize + 1;
   uint8_t* buffer = &w.ring[size_t(w.ring_last - 1) * kWavBlockSize];
@@ -104,7 +124,10 @@ void queue_block(SoundRuntime& rt, const uint8_t* data, size_t m) {
   const uint32_t tag = uint32_t(w.ring_last) | (w.generation << kTagRingBits);
   if (!w.stream->write(buffer, uint32_t(length), tag)) return;
   w.in_flight[w.ring_last - 1] = true;
+  if (w.queued == 0) w.heard_by_ms = 0;
   ++w.queued;
+  const uint64_t per_second = std::max<uint64_t>(1, uint64_t(f.rate) * f.channels * std::max(1, f.bits / 8));
+  w.heard_by_ms = std::max(w.heard_by_ms, console_now_ms(rt)) + uint64_t(length) * 1000 / per_second;
 }
 
 // Largest sample value in [from, to), first position; to is clamped to n.
@@ -171,6 +194,8 @@ int wav_play_pcm(SoundRuntime& rt, const uint8_t* samples, size_t count, uint32_
         return 0;
       }
       console_wait_event(rt, kWaitSliceMs);
+      pump_all_messages(rt);
+      if (device_gone(rt)) return kWavNoDevice;
     }
     if (key_stops(rt)) {
       wav_stop(rt);
@@ -297,6 +322,7 @@ bool wav_busy(SoundRuntime& rt) {
   WavPlayerState& w = rt.wav;
   pump_all_messages(rt);
   if (key_stops(rt)) wav_stop(rt);
+  device_gone(rt);
   return w.queued > 0;
 }
 

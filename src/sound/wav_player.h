@@ -55,7 +55,14 @@ struct WavPlayerState {
   platform::AudioFormat open_format;
   bool handler_installed = false;
   bool no_device_reported = false;  // "no sound device" said once on stderr
+  // When the device should have played every queued block (program clock);
+  // long past it with blocks still out, the device is taken as gone.
+  uint64_t heard_by_ms = 0;
 };
+
+// How long past the end of the queued sound the player waits for the device
+// to return its blocks before it gives the device up.
+inline constexpr uint64_t kWavDeviceGoneMs = 3000;
 
 // Plays a WAV file (a Windows-style path is accepted). Prefers the file's
 // "rapido\" version under cut speech. With wait_at_end, returns when the

@@ -164,7 +164,9 @@ class DispatcherVoice final : public ExternalSpeechServer {
       pending_.clear();
       return;
     }
-    std::erase_if(pending_, [&](const Pending& p) { return !p.began && now - p.since_ms > kNeverBeganMs; });
+    std::erase_if(pending_, [&](const Pending& p) {
+      return !p.began && now > p.since_ms && now - p.since_ms > kNeverBeganMs;
+    });
   }
 
   int type_;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -45,6 +46,13 @@ class HeadlessClock : public Clock {
   // Moves virtual time forward to `ms` (fast clock only; never backwards).
   void advance_to(uint64_t ms);
 
+  // Faults: the time the program reads (now_ms and local_time) jumps by
+  // `ms` (negative: back, never below 0), now or once it reaches `at_ms`.
+  // Simulated devices keep their own time (device_ms), as real ones do.
+  void jump(int64_t ms);
+  void schedule_jump(int64_t ms, uint64_t at_ms);
+  uint64_t device_ms() const;
+
   int add_listener(Listener listener);
   void remove_listener(int id);
   // Calls every listener with the current time; returns the earliest deadline.
@@ -54,6 +62,9 @@ class HeadlessClock : public Clock {
   bool fast_;
   uint64_t virtual_ms_ = 0;
   uint64_t real_start_ms_ = 0;
+  int64_t jumped_ms_ = 0;
+  int64_t pending_jump_ms_ = 0;
+  uint64_t pending_jump_at_ms_ = 0;
   int next_id_ = 1;
   std::vector<std::pair<int, Listener>> listeners_;
 };
@@ -171,9 +182,35 @@ class MemoryClipboard : public Clipboard {
   std::string text_;
 };
 
+// Faults a test or a run switches on to see the program survive them; all
+// off by default. The variable CANTORIA_FAULTS sets them for a headless run
+// as comma-separated items:
+//   audio-lost=N         the sound device goes away after N blocks: blocks in
+//                        flight never come back, writes and opens fail
+//   file-limit=BYTES     a file written past BYTES gets a short write, then
+//                        fails (the process's file-size limit)
+//   clock-jump=[+-]MS@AT the program's clock jumps by MS once it reads AT ms
+// (CANTORIA_CAPTURE=0, no fault, keeps the capture sink from recording, for
+// runs long enough that it would fill the memory.)
+struct HeadlessFaults {
+  int audio_lost_after = -1;
+  int64_t file_size_limit = -1;
+  int64_t clock_jump_ms = 0;
+  uint64_t clock_jump_at_ms = 0;
+};
+
+// False with a message for an item it does not know.
+bool parse_headless_faults(std::string_view text, HeadlessFaults& faults, std::string& error);
+
+// The process's file-size limit (bytes; -1 none), the signal that would end
+// the process ignored so the write reports the failure instead. Answers the
+// limit before, for putting it back.
+int64_t limit_file_size(int64_t bytes);
+
 struct HeadlessOptions {
   bool fast_clock = false;                   // every wait advances a virtual clock at once
   std::vector<ScriptedKey> scripted_keys{};  // keys typed by the run
+  HeadlessFaults faults{};                   // CANTORIA_FAULTS, when set, comes on top
 };
 
 // The headless platform as tests and the runner's --headless ask for it

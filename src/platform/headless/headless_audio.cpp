@@ -71,6 +71,9 @@ struct SinkCore {
   bool fail_open = false;
   bool fail_write = false;
   bool held = false;
+  bool capture = true;
+  int blocks_until_lost = -1;  // the device goes away after this many more blocks
+  bool lost = false;           // gone: blocks in flight never come back
 
   void post(const std::vector<uint32_t>& tags) { post_blocks_done(events, waker, tags); }
 
@@ -80,7 +83,7 @@ struct SinkCore {
     uint64_t next = kNoDeadline;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      if (closed) return kNoDeadline;
+      if (closed || lost) return kNoDeadline;
       const uint64_t now_us = now_ms * 1000;
       if (!held) {
         std::erase_if(pending, [&](const Pending& p) {
@@ -101,6 +104,7 @@ class Sink final : public HeadlessAudio {
   Sink(EventQueue& events, Window& waker, Clock& clock)
       : core_(std::make_shared<SinkCore>(events, waker, clock)) {
     if (auto* headless = dynamic_cast<HeadlessClock*>(&clock)) {
+      device_clock_ = headless;
       std::shared_ptr<SinkCore> core = core_;
       headless->add_listener([core](uint64_t now_ms) { return core->drain(now_ms); });
     }
@@ -116,24 +120,34 @@ class Sink final : public HeadlessAudio {
   std::unique_ptr<AudioStream> open(const AudioFormat& format, std::string_view device_name) override {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->devices.emplace_back(device_name);
-    if (core_->fail_open) return nullptr;
+    if (core_->fail_open || core_->lost) return nullptr;
     return std::make_unique<Stream>(*this, ++core_->last_stream_id, format);
   }
 
   bool write(int stream, const AudioFormat& format, const uint8_t* data, uint32_t size, uint32_t tag) {
-    const uint64_t now_ms = core_->clock.now_ms();
+    // A device keeps its own time: a jump of the program's clock does not
+    // change how long its sound lasts.
+    const uint64_t now_ms = device_clock_ ? device_clock_->device_ms() : core_->clock.now_ms();
     {
       std::lock_guard<std::mutex> lock(core_->mutex);
-      if (core_->fail_write) return false;
-      CapturedBlock block;
-      block.format = format;
-      block.data.assign(data, data + size);
-      block.tag = tag;
-      block.written_ns = steady_ns();
-      core_->blocks.push_back(std::move(block));
+      if (core_->fail_write || core_->lost) return false;
+      if (core_->blocks_until_lost >= 0 && core_->blocks_until_lost-- == 0) {
+        core_->lost = true;
+        return false;
+      }
+      size_t index = SIZE_MAX;
+      if (core_->capture) {
+        CapturedBlock block;
+        block.format = format;
+        block.data.assign(data, data + size);
+        block.tag = tag;
+        block.written_ns = steady_ns();
+        core_->blocks.push_back(std::move(block));
+        index = core_->blocks.size() - 1;
+      }
       uint64_t& end = core_->stream_end_us[stream];
       end = std::max(end, now_ms * 1000) + uint64_t(size) * 1000000 / bytes_per_second(format);
-      core_->pending.push_back({stream, core_->blocks.size() - 1, tag, end});
+      core_->pending.push_back({stream, index, tag, end});
     }
     // The window's next wait asks the listener for the new deadline.
     return true;
@@ -143,6 +157,7 @@ class Sink final : public HeadlessAudio {
     std::vector<uint32_t> dropped;
     {
       std::lock_guard<std::mutex> lock(core_->mutex);
+      if (core_->lost) return;  // nothing answers any more
       std::erase_if(core_->pending, [&](const SinkCore::Pending& p) {
         if (p.stream != stream) return false;
         if (p.block < core_->blocks.size()) core_->blocks[p.block].dropped = true;
@@ -184,6 +199,18 @@ class Sink final : public HeadlessAudio {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->fail_write = fail;
   }
+  void set_capture(bool capture) override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->capture = capture;
+  }
+  void lose_device_after(int n) override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->blocks_until_lost = n;
+    if (n == 0) {
+      core_->lost = true;
+      core_->blocks_until_lost = -1;
+    }
+  }
   void set_held(bool held) override {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->held = held;
@@ -202,6 +229,7 @@ class Sink final : public HeadlessAudio {
 
  private:
   std::shared_ptr<SinkCore> core_;
+  HeadlessClock* device_clock_ = nullptr;
 };
 
 bool Sink::write_wav(const std::string& path) const {

@@ -31,9 +31,16 @@ class HeadlessAudio : public AudioOut {
   // Names of the devices open() was asked for, in order ("" the default).
   virtual std::vector<std::string> opened_devices() const = 0;
 
+  // Off: blocks still take their time but are not kept (long runs, where
+  // the capture would grow without end). On by default.
+  virtual void set_capture(bool capture) = 0;
+
   // Fault and timing switches for tests.
   virtual void set_fail_open(bool fail) = 0;   // open() finds no device
   virtual void set_fail_write(bool fail) = 0;  // write() refuses blocks
+  // The device goes away after n more blocks (0: now): blocks in flight
+  // never come back, and writes and opens fail from then on.
+  virtual void lose_device_after(int n) = 0;
   // Held: blocks never finish by themselves; finish_blocks ends the oldest n.
   virtual void set_held(bool held) = 0;
   virtual void finish_blocks(int n) = 0;

@@ -1,8 +1,14 @@
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_audio.h"
 
 namespace cantoria::platform {
 namespace {
@@ -48,14 +54,43 @@ class UnknownSystem : public System {
 
 HeadlessClock::HeadlessClock(bool fast) : fast_(fast), real_start_ms_(steady_ms()) {}
 
-uint64_t HeadlessClock::now_ms() {
+uint64_t HeadlessClock::device_ms() const {
   return fast_ ? virtual_ms_ : steady_ms() - real_start_ms_;
 }
 
+uint64_t HeadlessClock::now_ms() {
+  const uint64_t device = device_ms();
+  if (pending_jump_ms_ != 0 && device >= pending_jump_at_ms_) {
+    jumped_ms_ += pending_jump_ms_;
+    pending_jump_ms_ = 0;
+  }
+  const int64_t now = static_cast<int64_t>(device) + jumped_ms_;
+  return now < 0 ? 0 : static_cast<uint64_t>(now);
+}
+
 LocalTime HeadlessClock::local_time() {
-  if (!fast_) return create_posix_clock()->local_time();
-  return broken_down(kFastClockEpoch + static_cast<int64_t>(virtual_ms_ / 1000),
-                     static_cast<int>(virtual_ms_ % 1000));
+  const int64_t now = static_cast<int64_t>(now_ms());
+  if (!fast_) {
+    if (jumped_ms_ == 0) return create_posix_clock()->local_time();
+    const int64_t epoch_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count() +
+                             jumped_ms_;
+    const time_t t = static_cast<time_t>(epoch_ms / 1000);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return to_local_time(tm, static_cast<int>(epoch_ms % 1000));
+  }
+  return broken_down(kFastClockEpoch + now / 1000, static_cast<int>(now % 1000));
+}
+
+void HeadlessClock::jump(int64_t ms) {
+  jumped_ms_ += ms;
+}
+
+void HeadlessClock::schedule_jump(int64_t ms, uint64_t at_ms) {
+  pending_jump_ms_ = ms;
+  pending_jump_at_ms_ = at_ms;
 }
 
 void HeadlessClock::sleep_ms(uint32_t ms) {
@@ -74,7 +109,9 @@ void HeadlessClock::sleep_ms(uint32_t ms) {
 }
 
 void HeadlessClock::advance_to(uint64_t ms) {
-  if (fast_ && ms > virtual_ms_) virtual_ms_ = ms;
+  // ms is in the program's time; virtual time runs without the jumps.
+  const int64_t device = static_cast<int64_t>(ms) - jumped_ms_;
+  if (fast_ && device > static_cast<int64_t>(virtual_ms_)) virtual_ms_ = static_cast<uint64_t>(device);
 }
 
 int HeadlessClock::add_listener(Listener listener) {
@@ -88,7 +125,10 @@ void HeadlessClock::remove_listener(int id) {
 
 uint64_t HeadlessClock::run_listeners() {
   uint64_t earliest = kNoDeadline;
-  const uint64_t now = now_ms();
+  // Listeners are devices: they live in device time, and their deadlines
+  // are turned into the program's time below.
+  now_ms();
+  const uint64_t now = device_ms();
   // A listener may remove itself while it runs; walk a copy of the ids.
   std::vector<int> ids;
   for (const auto& entry : listeners_) ids.push_back(entry.first);
@@ -99,7 +139,9 @@ uint64_t HeadlessClock::run_listeners() {
     auto listener = it->second;
     earliest = std::min(earliest, listener(now));
   }
-  return earliest;
+  if (earliest == kNoDeadline) return earliest;
+  const int64_t program = static_cast<int64_t>(earliest) + jumped_ms_;
+  return program < 0 ? 0 : static_cast<uint64_t>(program);
 }
 
 // ---- window ----
@@ -237,12 +279,28 @@ std::unique_ptr<System> create_unknown_system() {
 
 namespace {
 
+HeadlessFaults faults_with_environment(HeadlessFaults faults) {
+  const char* text = std::getenv("CANTORIA_FAULTS");
+  if (!text || !*text) return faults;
+  std::string error;
+  if (!parse_headless_faults(text, faults, error))
+    std::fprintf(stderr, "CANTORIA_FAULTS: %s\n", error.c_str());
+  return faults;
+}
+
 bool fill_headless_platform(Platform& p, const HeadlessOptions& options) {
+  const HeadlessFaults faults = faults_with_environment(options.faults);
   auto clock = std::make_unique<HeadlessClock>(options.fast_clock);
+  if (faults.clock_jump_ms != 0) clock->schedule_jump(faults.clock_jump_ms, faults.clock_jump_at_ms);
+  if (faults.file_size_limit >= 0) limit_file_size(faults.file_size_limit);
   auto window = std::make_unique<HeadlessWindow>(p.events, p.input, *clock, options.scripted_keys);
   p.name = kHeadlessBackend.name;
   p.caps = kHeadlessBackend.caps;
   p.audio = create_headless_audio(p.events, *window, *clock);
+  if (faults.audio_lost_after >= 0)
+    static_cast<HeadlessAudio&>(*p.audio).lose_device_after(faults.audio_lost_after);
+  if (const char* capture = std::getenv("CANTORIA_CAPTURE"); capture && std::string_view(capture) == "0")
+    static_cast<HeadlessAudio&>(*p.audio).set_capture(false);
   p.audio_name = "headless";
   p.clock = std::move(clock);
   p.window = std::move(window);
@@ -259,6 +317,59 @@ bool create_headless_platform(Platform& p, std::string&) {
 constexpr Capabilities kHeadlessCaps = {.video = false};
 
 }  // namespace
+
+bool parse_headless_faults(std::string_view text, HeadlessFaults& faults, std::string& error) {
+  auto number = [](std::string_view digits, int64_t& value) {
+    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return ec == std::errc() && end == digits.data() + digits.size();
+  };
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    const size_t equals = item.find('=');
+    const std::string_view name = item.substr(0, equals);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+    int64_t n = 0;
+    bool ok = false;
+    if (name == "audio-lost") {
+      ok = number(value, n) && n >= 0 && n <= INT32_MAX;
+      if (ok) faults.audio_lost_after = static_cast<int>(n);
+    } else if (name == "file-limit") {
+      ok = number(value, n) && n >= 0;
+      if (ok) faults.file_size_limit = n;
+    } else if (name == "clock-jump") {
+      const size_t at = value.find('@');
+      int64_t when = 0;
+      ok = at != std::string_view::npos && number(value.substr(0, at), n) &&
+           number(value.substr(at + 1), when) && when >= 0;
+      if (ok) {
+        faults.clock_jump_ms = n;
+        faults.clock_jump_at_ms = static_cast<uint64_t>(when);
+      }
+    }
+    if (!ok) {
+      error = "unknown or malformed fault: " + std::string(item);
+      return false;
+    }
+  }
+  return true;
+}
+
+int64_t limit_file_size(int64_t bytes) {
+  // Past the limit the kernel shortens the write, then fails it with EFBIG
+  // and sends SIGXFSZ, which would end the process before the program
+  // could report the failure.
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const int64_t before = limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<int64_t>(limit.rlim_cur);
+  limit.rlim_cur = bytes < 0 ? limit.rlim_max : std::min<rlim_t>(static_cast<rlim_t>(bytes), limit.rlim_max);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  return before;
+}
 
 std::unique_ptr<Platform> make_headless_platform(const HeadlessOptions& options) {
   auto p = std::make_unique<Platform>();
