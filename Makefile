@@ -10,9 +10,10 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
-# Seconds each fuzz target searches: 16 targets and their start-up stay
-# within five minutes.
-FUZZ_SECONDS ?= 12
+# Seconds each fuzz target searches in `make test` (16 targets: under three
+# minutes in all) and in `make fuzz`.
+FUZZ_SECONDS ?= 8
+FUZZ_LONG_SECONDS ?= 60
 ASAN_CC ?= clang
 ASAN_CXX ?= clang++
 CMAKE_FLAGS ?=
@@ -20,7 +21,7 @@ ifdef CI
 CMAKE_FLAGS += -DCANTORIA_WERROR=ON
 endif
 
-.PHONY: all bootstrap build run install test test-unit test-asan test-fuzz fuzz bench accuracy clean
+.PHONY: all bootstrap build run install test test-unit asan-build test-asan test-fuzz fuzz bench accuracy clean
 
 all: build
 
@@ -45,25 +46,30 @@ test-unit: build
 # The whole suite again, built with AddressSanitizer and UBSan and by clang,
 # so every run also compiles the program with a second compiler. Tests that
 # cannot run under the sanitizers carry the label no-sanitizer (the reason
-# is beside each in its CMakeLists.txt).
+# is beside each in its CMakeLists.txt). The same build holds the libFuzzer
+# programs, so the guided search costs no third build.
 # The compilers go in the cache, not the environment, so a folder first
 # configured with another compiler is switched rather than silently kept.
-test-asan: bootstrap
+asan-build: bootstrap
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_C_COMPILER=$(ASAN_CC) -DCMAKE_CXX_COMPILER=$(ASAN_CXX) \
-	  -DCANTORIA_SANITIZE=ON -DCANTORIA_BENCH=OFF $(CMAKE_FLAGS)
+	  -DCANTORIA_SANITIZE=ON -DCANTORIA_FUZZ=ON -DCANTORIA_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+test-asan: asan-build
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -LE no-sanitizer
 
 # Every parser of outside input under libFuzzer's guided search for a bounded
 # time (the test builds run the same targets with a fixed set of inputs).
-fuzz: bootstrap test-fuzz
+test-fuzz: asan-build
+	bash scripts/run_fuzzers $(BUILD_ASAN)/fuzz $(FUZZ_SECONDS)
 
-test-fuzz:
+# A longer search on its own, in a build of the fuzz programs alone.
+fuzz: bootstrap
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCANTORIA_FUZZ=ON -DCANTORIA_BENCH=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
-	bash scripts/run_fuzzers $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS)
+	bash scripts/run_fuzzers $(BUILD_FUZZ)/fuzz $(FUZZ_LONG_SECONDS)
 
 bench: build
 	bash scripts/run_benchmarks $(BUILD)
