@@ -55,7 +55,7 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-test: test-unit test-asan
+test: test-unit test-asan test-windows
 
 test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -83,11 +83,20 @@ windows: host-tools
 	rm -rf $(BUILD_WIN)/Cantoria
 	cmake --install $(BUILD_WIN) --prefix $(abspath $(BUILD_WIN))/Cantoria
 
-# The Windows build's unit tests and golden scripts under Wine.
+# The Windows build's golden scripts under Wine (WIN_TESTS=all: the unit
+# tests too, which builds every test program once more).
+WIN_TESTS ?= golden
+ifeq ($(WIN_TESTS),all)
+WIN_TEST_TARGETS =
+WIN_TEST_SELECT =
+else
+WIN_TEST_TARGETS = --target cantoria brisa_data voice_data
+WIN_TEST_SELECT = -L golden
+endif
 test-windows: windows
 	cmake -S . -B $(BUILD_WIN_TEST) -DCMAKE_TOOLCHAIN_FILE=$(WIN_TEST_TOOLCHAIN) $(WIN_CMAKE_FLAGS)
-	cmake --build $(BUILD_WIN_TEST) -j $(JOBS)
-	JOBS=$(JOBS) bash scripts/run_windows_tests $(BUILD_WIN_TEST)
+	cmake --build $(BUILD_WIN_TEST) -j $(JOBS) $(WIN_TEST_TARGETS)
+	JOBS=$(JOBS) bash scripts/run_windows_tests $(BUILD_WIN_TEST) $(WIN_TEST_SELECT)
 
 # Every parser of outside input under libFuzzer's guided search for a bounded
 # time (the test builds run the same targets with a fixed set of inputs).

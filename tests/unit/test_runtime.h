@@ -39,7 +39,8 @@ inline void use_test_config(ConsoleRuntime& rt, std::string_view ini_text) {
 }
 
 // The headless platform typing `keys`.
-inline std::unique_ptr<platform::Platform> make_test_platform(std::string_view keys = {}, bool fast_clock = true) {
+inline std::unique_ptr<platform::Platform> make_test_platform(std::string_view keys = {},
+                                                              bool fast_clock = true) {
   platform::HeadlessOptions options;
   options.fast_clock = fast_clock;
   std::string error;
