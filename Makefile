@@ -81,7 +81,7 @@ windows: host-tools
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WIN_CMAKE_FLAGS)
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target cantoria vidaria-light brisa_data voice_data
 	rm -rf $(BUILD_WIN)/Cantoria
-	cmake --install $(BUILD_WIN) --prefix $(abspath $(BUILD_WIN))/Cantoria
+	cmake --install $(BUILD_WIN) --prefix $(abspath $(BUILD_WIN))/Cantoria --strip
 
 # The Windows build's golden scripts under Wine (WIN_TESTS=all: the unit
 # tests too, which builds every test program once more).
