@@ -3,11 +3,30 @@
 # make install  installs the programs, their data and a desktop entry
 #            under PREFIX (default ~/.local)
 # make test  builds everything and passes every test (also under sanitizers)
-# Both install the system packages first (scripts/bootstrap, idempotent).
+# make windows  the 32-bit Windows program folder ($(BUILD_WIN)/Cantoria)
+# make test-windows  the Windows build's unit tests and golden scripts
+#            under Wine
+# All install the system packages first (scripts/bootstrap, idempotent).
 
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_WIN ?= build-win
+# Where the Windows tests are built: the 32-bit build itself when this
+# kernel can start 32-bit programs (the 32-bit Wine), else a 64-bit build
+# of the same sources under the 64-bit Wine.
+WINE32_RUNS := $(shell wine --version >/dev/null 2>&1 && echo yes)
+ifeq ($(WINE32_RUNS),yes)
+BUILD_WIN_TEST ?= $(BUILD_WIN)
+WIN_TEST_TOOLCHAIN ?= cmake/mingw-i686.cmake
+else
+BUILD_WIN_TEST ?= build-win64
+WIN_TEST_TOOLCHAIN ?= cmake/mingw-x86_64.cmake
+endif
+# -O1: the Windows step compiles everything once more; speed matters less
+# under Wine than the minutes it saves.
+WIN_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1 \
+  -DCANTORIA_BENCH=OFF -DCANTORIA_HOST_TOOLS=$(abspath $(BUILD))/cantoria-host-tools.cmake $(CMAKE_FLAGS)
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 # Seconds each fuzz target searches in `make test` (16 targets: under three
@@ -21,7 +40,8 @@ ifdef CI
 CMAKE_FLAGS += -DCANTORIA_WERROR=ON
 endif
 
-.PHONY: all bootstrap build run install test test-unit asan-build test-asan test-fuzz fuzz bench accuracy clean
+.PHONY: all bootstrap build run install test test-unit asan-build test-asan test-fuzz test-windows windows \
+  host-tools fuzz bench accuracy clean
 
 all: build
 
@@ -38,7 +58,7 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-test: test-unit test-asan test-fuzz
+test: test-unit test-asan test-fuzz test-windows
 
 test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -58,6 +78,33 @@ asan-build: bootstrap
 test-asan: asan-build
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -LE no-sanitizer
+
+# The programs the Windows build runs on this machine to make its data.
+host-tools: bootstrap
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target dfnprobe brisa
+
+# A folder a Windows user copies and runs: the programs with their data.
+windows: host-tools
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WIN_CMAKE_FLAGS)
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target cantoria vidaria-light brisa_data voice_data
+	rm -rf $(BUILD_WIN)/Cantoria
+	cmake --install $(BUILD_WIN) --prefix $(abspath $(BUILD_WIN))/Cantoria --strip
+
+# The Windows build's golden scripts under Wine (WIN_TESTS=all: the unit
+# tests too, which builds every test program once more).
+WIN_TESTS ?= golden
+ifeq ($(WIN_TESTS),all)
+WIN_TEST_TARGETS =
+WIN_TEST_SELECT =
+else
+WIN_TEST_TARGETS = --target cantoria brisa_data voice_data
+WIN_TEST_SELECT = -L golden
+endif
+test-windows: windows
+	cmake -S . -B $(BUILD_WIN_TEST) -DCMAKE_TOOLCHAIN_FILE=$(WIN_TEST_TOOLCHAIN) $(WIN_CMAKE_FLAGS)
+	cmake --build $(BUILD_WIN_TEST) -j $(JOBS) $(WIN_TEST_TARGETS)
+	JOBS=$(JOBS) bash scripts/run_windows_tests $(BUILD_WIN_TEST) $(WIN_TEST_SELECT)
 
 # Every parser of outside input under libFuzzer's guided search for a bounded
 # time (the test builds run the same targets with a fixed set of inputs).
@@ -81,4 +128,4 @@ accuracy: build
 	bash scripts/normalise_accuracy $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WIN) build-win64

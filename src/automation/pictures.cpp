@@ -59,7 +59,7 @@ bool jpeg_to_bmp(const std::string& source, const std::string& target) {
   put32(header, 0);
   put32(header, 0);
 
-  std::FILE* out = std::fopen(target.c_str(), "wb");
+  std::FILE* out = platform::open_file(target, "wb");
   if (!out) return false;
   bool ok = std::fwrite(header.data(), 1, header.size(), out) == header.size();
   std::vector<uint8_t> line(row, 0);

@@ -62,7 +62,10 @@ bool spawn_and_keep(AutomationState& st, std::vector<std::string> argv) {
 }
 
 bool open_with_desktop(AutomationState& st, const std::string& target) {
-  return spawn_and_keep(st, {"xdg-open", target});
+  platform::ChildProcess child;
+  if (!platform::shell_open(target, child)) return false;
+  if (child.running()) st.started.push_back({std::move(child), "xdg-open"});
+  return true;
 }
 
 // A read of one stream, cut at a zero byte as C text would be; UTF-8 (the

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "text/cp1252.h"
-#include "text/encoding.h"
 #include "platform/file_paths.h"
 #include "platform/filesystem.h"
 #include "platform/locations.h"
+#include "text/cp1252.h"
 #include "text/encoding.h"
 
 namespace cantoria {
@@ -70,7 +69,7 @@ const IniData* load_ini(ConfigState& config, const std::string& path) {
   if (entry->present && entry->stamp == status.stamp) return &entry->data;
   std::string bytes;
   if (status.size <= kIniMaxBytes) {
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = platform::open_file(path, "rb")) {
       bytes.resize(static_cast<size_t>(status.size));
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
       std::fclose(f);
@@ -312,8 +311,22 @@ int read_config_int(ConfigState& config, std::string_view section, std::string_v
   return parse_config_number(read_config_value(config, section, key), value) ? value : fallback;
 }
 
-bool read_registry_string(ConfigState&, std::string_view, std::string&) {
-  return false;
+bool read_registry_string(ConfigState&, std::string_view path, std::string& value) {
+  platform::RegistryRoot root = platform::RegistryRoot::local_machine;
+  for (auto [prefix, named] : {std::pair{"HKCU\\", platform::RegistryRoot::current_user},
+                               std::pair{"HKEY_CURRENT_USER\\", platform::RegistryRoot::current_user},
+                               std::pair{"HKLM\\", platform::RegistryRoot::local_machine},
+                               std::pair{"HKEY_LOCAL_MACHINE\\", platform::RegistryRoot::local_machine}}) {
+    if (text::upper_1252(path.substr(0, std::string_view(prefix).size())) == prefix) {
+      root = named;
+      path.remove_prefix(std::string_view(prefix).size());
+      break;
+    }
+  }
+  std::string utf8;
+  if (!platform::read_registry_string(root, cp1252_to_utf8(path), utf8)) return false;
+  value = native_name_to_script(utf8);
+  return true;
 }
 
 void read_speed_settings(ConfigState& config, int speed) {

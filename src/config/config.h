@@ -79,7 +79,9 @@ std::string read_config_raw(ConfigState& config, std::string_view section, std::
 bool parse_config_number(std::string_view text, int& value);
 // Reads a number; a missing or malformed value gives fallback.
 int read_config_int(ConfigState& config, std::string_view section, std::string_view key, int fallback);
-// There is no registry on Linux: always fails, and every caller takes its
+// A plain-string value of the registry ("HKCU\\" or "HKLM\\" first picks the
+// root; the local machine without it), in Windows-1252. There is no
+// registry on Linux: it always fails there, and every caller takes its
 // fallback.
 bool read_registry_string(ConfigState& config, std::string_view path, std::string& value);
 // Fills config.speed from the SINTETIZADOR keys of speed 1-5.

@@ -27,7 +27,7 @@ std::FILE* open_script_file(ConfigState& config, std::string_view windows_path, 
     errno = ENOENT;
     return nullptr;
   }
-  return std::fopen(to_native_path(config, windows_path).c_str(), mode);
+  return platform::open_file(to_native_path(config, windows_path), mode);
 }
 
 bool script_file_exists(ConfigState& config, std::string_view windows_path) {

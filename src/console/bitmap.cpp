@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/console_runtime.h"
+#include "platform/filesystem.h"
 
 namespace cantoria {
 namespace {
@@ -191,7 +192,7 @@ BmpStatus decode_bmp(std::span<const uint8_t> file, platform::Picture& out) {
 }
 
 BmpStatus load_bmp_file(const std::string& path, platform::Picture& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::open_file(path, "rb");
   if (!f) return BmpStatus::CannotOpen;
   struct Closer {
     std::FILE* f;

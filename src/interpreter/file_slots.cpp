@@ -5,6 +5,7 @@
 #include "config/script_files.h"
 #include "interpreter/interpreter_runtime.h"
 #include "platform/file_paths.h"
+#include "platform/filesystem.h"
 
 namespace cantoria {
 namespace {
@@ -69,7 +70,7 @@ bool file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line) {
   errno = 0;
   bool got_any = false;
   for (;;) {
-    const int c = getc_unlocked(s->file);
+    const int c = platform::read_byte(s->file);
     if (c == EOF) {
       if (std::ferror(s->file)) {
         std::clearerr(s->file);

@@ -14,7 +14,9 @@ constexpr const BackendDescriptor* kBackends[] = {
 #ifdef CANTORIA_HAVE_SDL
     &kSdlBackend,
 #endif
+#ifdef CANTORIA_HAVE_TERMINAL
     &kTerminalBackend,
+#endif
     &kHeadlessBackend,
 };
 

@@ -59,7 +59,12 @@ std::string to_native_path(std::string_view windows_path, DriveRootLookup drive_
   std::string_view rest = windows_path;
   if (rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') {
     if (drive_root) base = drive_root(context, rest[0]);
+#ifdef _WIN32
+    // Windows has the drive itself.
+    if (base.empty()) base = std::string{rest[0], ':', '/'};
+#else
     if (base.empty()) base = platform::home_folder();
+#endif
     rest.remove_prefix(2);
   } else if (rest.front() == '\\' || rest.front() == '/') {
     base = "/";

@@ -4,7 +4,8 @@
 // "..\sons\x.wav", "downloads\nome.mp4", in Windows-1252. Here:
 // - "\" becomes "/";
 // - a drive prefix ("c:") maps to the folder a lookup gives (the
-//   configuration's, see config/script_files.h), else to the user's home;
+//   configuration's, see config/script_files.h), else to the user's home
+//   (on Windows: to the drive itself);
 // - a component that does not exist exactly is looked up without regard to
 //   case (Windows file names are case-insensitive), one component at a time;
 // - names go to the system in UTF-8 and come back in Windows-1252.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,20 @@ CopyResult copy_file(const std::string& from, const std::string& to);
 // guess, in the temporary folder; its path ends in `suffix`. Empty when it
 // cannot be made. The caller removes it.
 std::string create_private_temp_file(const std::string& suffix);
+
+// A C stream on a file (modes as fopen's; give "b": bytes go through as
+// they are on every system). Names reach the system whatever its code page.
+std::FILE* open_file(const std::string& path, const char* mode);
+
+// The next byte of a stream only this thread uses, without taking the
+// stream's lock on every byte.
+inline int read_byte(std::FILE* file) {
+#ifdef _WIN32
+  return _fgetc_nolock(file);
+#else
+  return getc_unlocked(file);
+#endif
+}
 
 // The user's home folder (native); never empty.
 std::string home_folder();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace cantoria::platform {
 
@@ -13,5 +14,14 @@ std::string executable_path();
 // folder of its own name).
 std::string user_settings_folder();
 std::string temp_folder();
+
+enum class RegistryRoot { current_user, local_machine };
+// A plain-string (REG_SZ) value of the system's registry, named by its key
+// path and value name joined by a backslash ("Software\\x\\Nome"; an
+// empty name after the last backslash is the key's default value). The data
+// comes back in UTF-8 without its ending zero. False when the text has no
+// backslash, the key or value cannot be read or is of another type; always
+// false where the system has no registry.
+bool read_registry_string(RegistryRoot root, std::string_view key_and_value, std::string& value);
 
 }  // namespace cantoria::platform

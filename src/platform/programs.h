@@ -97,11 +97,18 @@ class ChildProcess {
 
  private:
   friend bool spawn_process(const SpawnRequest& request, ChildProcess& child);
+  friend bool shell_open(const std::string& target, ChildProcess& child);
   std::unique_ptr<Handle> handle_;
 };
 
 // Starts the program; false (and `child` left empty) when it cannot run.
 bool spawn_process(const SpawnRequest& request, ChildProcess& child);
+
+// Opens a document, folder or address with the program the desktop gives
+// it (the shell's "open"). `child` is the program started for it when the
+// system says (it may stay empty: a program already running took it). False
+// when nothing could open it.
+bool shell_open(const std::string& target, ChildProcess& child);
 
 // Writing to a pipe nobody reads gives an error instead of ending this
 // program (children still start with the default behaviour).

@@ -8,8 +8,6 @@
 // whole Runtime where the test program links it.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -20,6 +18,7 @@
 
 #include "console/console.h"
 #include "console/console_runtime.h"
+#include "platform/filesystem.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
 #if __has_include("runtime/runtime.h")
@@ -30,15 +29,18 @@ namespace cantoria::testing {
 
 // Writes ini_text to a fresh file and makes it the runtime's Sonara.ini.
 inline void use_test_config(ConsoleRuntime& rt, std::string_view ini_text) {
-  static int counter = 0;
-  char name[64];
-  std::snprintf(name, sizeof name, "/tmp/cantoria_test_%d_%d.ini", static_cast<int>(::getpid()), ++counter);
-  std::ofstream(name, std::ios::binary) << ini_text;
+  const std::string name = platform::create_private_temp_file(".ini");
+  if (name.empty()) throw std::runtime_error("no temporary file for the test's Sonara.ini");
+  std::FILE* file = platform::open_file(name, "wb");
+  if (!file) throw std::runtime_error("cannot write " + name);
+  std::fwrite(ini_text.data(), 1, ini_text.size(), file);
+  std::fclose(file);
   rt.config.file_override = name;
 }
 
 // The headless platform typing `keys`.
-inline std::unique_ptr<platform::Platform> make_test_platform(std::string_view keys = {}, bool fast_clock = true) {
+inline std::unique_ptr<platform::Platform> make_test_platform(std::string_view keys = {},
+                                                              bool fast_clock = true) {
   platform::HeadlessOptions options;
   options.fast_clock = fast_clock;
   std::string error;

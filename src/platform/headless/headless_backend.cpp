@@ -21,11 +21,24 @@ uint64_t steady_ms() {
 // Friday 2024-03-01 10:00:00, the moment a fast-clock run starts.
 constexpr int64_t kFastClockEpoch = 1709287200;
 
+// The calendar of the C++ library rather than the C one, whose thread-safe
+// form differs between systems.
 LocalTime broken_down(int64_t seconds, int millisecond) {
-  const time_t t = static_cast<time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return to_local_time(tm, millisecond);
+  using namespace std::chrono;
+  const sys_seconds t{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(t);
+  const year_month_day date(day);
+  const hh_mm_ss<std::chrono::seconds> time(t - day);
+  LocalTime lt;
+  lt.year = static_cast<int>(date.year());
+  lt.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  lt.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  lt.day_of_week = static_cast<int>(weekday(day).c_encoding());
+  lt.hour = static_cast<int>(time.hours().count());
+  lt.minute = static_cast<int>(time.minutes().count());
+  lt.second = static_cast<int>(time.seconds().count());
+  lt.millisecond = millisecond;
+  return lt;
 }
 
 bool is_alt_f4(const ScriptedKey& key) {

@@ -33,4 +33,8 @@ std::string temp_folder() {
   return "/tmp";
 }
 
+bool read_registry_string(RegistryRoot, std::string_view, std::string&) {
+  return false;
+}
+
 }  // namespace cantoria::platform

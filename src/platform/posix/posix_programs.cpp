@@ -255,6 +255,13 @@ bool spawn_process(const SpawnRequest& request, ChildProcess& child) {
   return true;
 }
 
+bool shell_open(const std::string& target, ChildProcess& child) {
+  SpawnRequest request;
+  request.argv = {"xdg-open", target};
+  request.input = request.output = request.errors = ChildStream::discard;
+  return spawn_process(request, child);
+}
+
 void ignore_broken_pipe_signal() {
   ::signal(SIGPIPE, SIG_IGN);
 }
