@@ -10,9 +10,16 @@
 #include "platform/media.h"
 
 namespace cantoria::platform {
+#ifdef _WIN32
+extern const MediaDriverDescriptor kMciMediaDriver;  // platform/win32/win_mci_media.cpp
+#endif
+
 namespace {
 
 const MediaDriverDescriptor* const kMediaDrivers[] = {
+#ifdef _WIN32
+    &kMciMediaDriver,
+#endif
 #if defined(CANTORIA_HAVE_MPV)
     &kMpvMediaDriver,
 #endif

@@ -9,9 +9,16 @@
 #include "platform/midi.h"
 
 namespace cantoria::platform {
+#ifdef _WIN32
+extern const MidiDriverDescriptor kWinMidiDriver;  // platform/win32/win_midi.cpp
+#endif
+
 namespace {
 
 const MidiDriverDescriptor* const kMidiDrivers[] = {
+#ifdef _WIN32
+    &kWinMidiDriver,
+#endif
 #if defined(CANTORIA_HAVE_FLUIDSYNTH)
     &kFluidSynthMidiDriver,
 #endif
