@@ -3,9 +3,9 @@
 // pumps messages) for the foreground and focus events, and the elements'
 // accessible objects for what they say about themselves. The accessibility
 // library is loaded when first wanted, so a system without it finds nothing.
-#include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <memory>
 #include <vector>
@@ -59,8 +59,10 @@ struct Library {
     if (module) return from_event && from_point;
     module = LoadLibraryW(L"oleacc.dll");
     if (!module) return false;
-    from_event = reinterpret_cast<FromEvent>(reinterpret_cast<void*>(GetProcAddress(module, "AccessibleObjectFromEvent")));
-    from_point = reinterpret_cast<FromPoint>(reinterpret_cast<void*>(GetProcAddress(module, "AccessibleObjectFromPoint")));
+    from_event = reinterpret_cast<FromEvent>(
+        reinterpret_cast<void*>(GetProcAddress(module, "AccessibleObjectFromEvent")));
+    from_point = reinterpret_cast<FromPoint>(
+        reinterpret_cast<void*>(GetProcAddress(module, "AccessibleObjectFromPoint")));
     return from_event && from_point;
   }
 };
@@ -143,8 +145,8 @@ class MsaaService final : public AccessibilityService {
     }
     if (hook_) return true;
     if (!library_.load() || g_listening) return false;
-    hook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_OBJECT_FOCUS, nullptr, &MsaaService::on_event, 0, 0,
-                            WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    hook_ = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_OBJECT_FOCUS, nullptr, &MsaaService::on_event, 0,
+                            0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     if (!hook_) return false;
     g_listening = this;
     return true;
@@ -177,7 +179,8 @@ class MsaaService final : public AccessibilityService {
     VariantInit(&child);
     AccessibilityEvent e;
     e.event = event == EVENT_SYSTEM_FOREGROUND ? kForegroundChanged : kFocusChanged;
-    if (SUCCEEDED(self->library_.from_event(hwnd, DWORD(object_id), DWORD(child_id), &object, &child)) && object)
+    if (SUCCEEDED(self->library_.from_event(hwnd, DWORD(object_id), DWORD(child_id), &object, &child)) &&
+        object)
       e.object = std::make_shared<MsaaObject>(object, child);
     VariantClear(&child);
     self->events_.push_back(std::move(e));

@@ -80,7 +80,6 @@ bool create_win32_platform(Platform& p, std::string& error) {
 
 }  // namespace
 
-const BackendDescriptor kWin32Backend = {"win32", Capabilities{}, true, nullptr,
-                                         create_win32_platform};
+const BackendDescriptor kWin32Backend = {"win32", Capabilities{}, true, nullptr, create_win32_platform};
 
 }  // namespace cantoria::platform

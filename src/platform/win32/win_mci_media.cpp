@@ -1,8 +1,8 @@
 // Media players on the system's Media Control Interface: each player is one
 // MCI device opened through command strings under an alias of its own, as a
 // script would drive it. MCI answers at once; nothing here runs on a thread.
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -107,7 +107,9 @@ class MciService final : public MediaService {
  public:
   explicit MciService(bool muted) : muted_(muted) {}
   const char* name() const override { return "mci"; }
-  std::unique_ptr<MediaPlayer> create_player(std::string&) override { return std::make_unique<MciPlayer>(muted_); }
+  std::unique_ptr<MediaPlayer> create_player(std::string&) override {
+    return std::make_unique<MciPlayer>(muted_);
+  }
 
  private:
   bool muted_;

@@ -1,7 +1,7 @@
 // MIDI through the system's MIDI mapper: the short messages go out as they
 // are packed, status in the low byte.
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <memory>
 

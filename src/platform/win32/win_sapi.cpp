@@ -3,9 +3,9 @@
 // Speech API has to be declared here. Type 54 binds the newer voice class,
 // every other type the classic one; both speak asynchronously and are
 // polled (the switch asks whether they are busy between short waits).
-#include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <deque>
 #include <memory>
@@ -20,7 +20,8 @@ namespace {
 
 constexpr GUID kVoiceClass = {0x96749377, 0x3391, 0x11D2, {0x9E, 0xE3, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};
 constexpr GUID kVoiceClass54 = {0xD941651C, 0x44E6, 0x4C17, {0xBA, 0xDF, 0xC3, 0x68, 0x26, 0xFC, 0x34, 0x24}};
-constexpr GUID kVoiceAutomation = {0x269316D8, 0x57BD, 0x11D2, {0x9E, 0xEE, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};
+constexpr GUID kVoiceAutomation = {
+    0x269316D8, 0x57BD, 0x11D2, {0x9E, 0xEE, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};
 
 constexpr long kAllEvents = 33790;
 constexpr long kSpeakAsync = 1;
@@ -139,7 +140,8 @@ class SapiConnection final : public SpeechServerConnection {
     com_started_ = SUCCEEDED(init);
     IDispatch* voice = nullptr;
     const GUID& klass = type == 54 ? kVoiceClass54 : kVoiceClass;
-    if (FAILED(CoCreateInstance(klass, nullptr, CLSCTX_ALL, kVoiceAutomation, reinterpret_cast<void**>(&voice))) ||
+    if (FAILED(CoCreateInstance(klass, nullptr, CLSCTX_ALL, kVoiceAutomation,
+                                reinterpret_cast<void**>(&voice))) ||
         !voice) {
       error = "no Speech API voice object";
       return false;
@@ -184,8 +186,8 @@ class SapiConnection final : public SpeechServerConnection {
   uint64_t speak(std::string_view utf8) override {
     BString text(win32::wide_from_utf8(utf8));
     Variant stream;
-    if (FAILED(voice_.call(L"Speak", DISPATCH_METHOD, {string_arg(text.get()), long_arg(kSpeakAsync | kIsNotXml)},
-                           &stream.v)))
+    if (FAILED(voice_.call(L"Speak", DISPATCH_METHOD,
+                           {string_arg(text.get()), long_arg(kSpeakAsync | kIsNotXml)}, &stream.v)))
       return 0;
     const uint64_t id = ++last_id_;
     pending_.push_back(id);
@@ -195,8 +197,8 @@ class SapiConnection final : public SpeechServerConnection {
 
   void cancel() override {
     BString blank(L" ");
-    voice_.call(L"Speak", DISPATCH_METHOD, {string_arg(blank.get()), long_arg(kPurgeBeforeSpeak | kSpeakAsync)},
-                nullptr);
+    voice_.call(L"Speak", DISPATCH_METHOD,
+                {string_arg(blank.get()), long_arg(kPurgeBeforeSpeak | kSpeakAsync)}, nullptr);
     for (uint64_t id : pending_) events_.push_back({id, SpeechEventKind::Cancelled});
     pending_.clear();
   }
@@ -253,7 +255,8 @@ class SapiConnection final : public SpeechServerConnection {
 
 }  // namespace
 
-std::unique_ptr<SpeechServerConnection> open_speech_server(const SpeechServerOptions& options, std::string& error) {
+std::unique_ptr<SpeechServerConnection> open_speech_server(const SpeechServerOptions& options,
+                                                           std::string& error) {
   auto connection = std::make_unique<SapiConnection>();
   if (!connection->start(options.type, error)) return nullptr;
   return connection;

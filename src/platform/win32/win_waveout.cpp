@@ -2,8 +2,8 @@
 // buffers come back as the buffer-done message (0x3BD) to a message-only
 // window of the user-interface thread: the message itself ends the window's
 // wait, and its handling there posts AudioBlockDone. No thread of ours runs.
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -104,7 +104,8 @@ class WaveStream final : public AudioStream {
 
   // The buffer-done message of one of our buffers.
   void done(WAVEHDR* header) {
-    auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return &b->header == header; });
+    auto it =
+        std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return &b->header == header; });
     if (it == blocks_.end()) return;
     const uint32_t tag = (*it)->tag;
     waveOutUnprepareHeader(device_, header, sizeof(WAVEHDR));

@@ -77,10 +77,10 @@ bool Win32Window::make_font(const WindowSettings& settings) {
   work_area(work_w, work_h);
   const int width = settings.char_width > 0 ? settings.char_width : int(std::lround(work_w * 13.0 / 1024));
   const int height = settings.char_height > 0 ? settings.char_height : int(std::lround(work_h * 28.0 / 734));
-  const std::wstring face = settings.font_face.empty() ? std::wstring(kDefaultFace)
-                                                       : wide_from_cp1252(settings.font_face);
-  font_ = CreateFontW(height, width, 0, 0, settings.weight > 0 ? settings.weight : FW_BOLD, FALSE, FALSE, FALSE,
-                      ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+  const std::wstring face =
+      settings.font_face.empty() ? std::wstring(kDefaultFace) : wide_from_cp1252(settings.font_face);
+  font_ = CreateFontW(height, width, 0, 0, settings.weight > 0 ? settings.weight : FW_BOLD, FALSE, FALSE,
+                      FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                       FIXED_PITCH | FF_MODERN, face.c_str());
   if (!font_) return false;
   HDC dc = GetDC(nullptr);
@@ -104,8 +104,8 @@ bool Win32Window::create(const WindowSettings& settings) {
   const int width = 2 * frame_w + columns_ * cell_width_;
   const int height = 2 * frame_h + rows_ * line_height_ + GetSystemMetrics(SM_CYCAPTION);
   if (title_.empty()) title_ = wide_from_cp1252(settings.title);
-  hwnd_ = CreateWindowExW(0, kConsoleClassName, title_.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                          width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  hwnd_ = CreateWindowExW(0, kConsoleClassName, title_.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                          CW_USEDEFAULT, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) {
     DeleteObject(font_);
     font_ = nullptr;
@@ -169,7 +169,8 @@ void Win32Window::scrolled_up(bool fast) {
   // the screen; otherwise covered parts would move up as garbage.
   RECT outer{};
   GetWindowRect(hwnd_, &outer);
-  const bool visible_whole = GetForegroundWindow() == hwnd_ && outer.bottom < GetSystemMetrics(SM_CYSCREEN) - 32;
+  const bool visible_whole =
+      GetForegroundWindow() == hwnd_ && outer.bottom < GetSystemMetrics(SM_CYSCREEN) - 32;
   if (!fast || !visible_whole) {
     InvalidateRect(hwnd_, nullptr, FALSE);
     return;
@@ -213,12 +214,12 @@ void Win32Window::draw_band(HDC dc) {
   const int zoom = std::clamp(band_->zoom, 1, 10);
   if (band_font_zoom_ != zoom) {
     if (band_font_) DeleteObject(band_font_);
-    const std::wstring face = settings_.font_face.empty() ? std::wstring(kDefaultFace)
-                                                          : wide_from_cp1252(settings_.font_face);
+    const std::wstring face =
+        settings_.font_face.empty() ? std::wstring(kDefaultFace) : wide_from_cp1252(settings_.font_face);
     band_font_ = CreateFontW(line_height_ * zoom, cell_width_ * zoom, 0, 0,
-                             settings_.weight > 0 ? settings_.weight : FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
-                             face.c_str());
+                             settings_.weight > 0 ? settings_.weight : FW_BOLD, FALSE, FALSE, FALSE,
+                             ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             FIXED_PITCH | FF_MODERN, face.c_str());
     band_font_zoom_ = band_font_ ? zoom : 0;
     if (!band_font_) return;
   }
@@ -335,7 +336,8 @@ void Win32Window::set_overlay(const Picture* picture, int x, int y) {
   if (!picture || picture->width <= 0 || picture->height <= 0 ||
       picture->pixels.size() < size_t(picture->width) * picture->height)
     return;
-  overlay_pixels_.assign(picture->pixels.begin(), picture->pixels.begin() + size_t(picture->width) * picture->height);
+  overlay_pixels_.assign(picture->pixels.begin(),
+                         picture->pixels.begin() + size_t(picture->width) * picture->height);
   overlay_width_ = picture->width;
   overlay_height_ = picture->height;
   overlay_x_ = x;
@@ -488,9 +490,9 @@ LRESULT Win32Window::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       return 0;
     }
     case WM_SETFOCUS: {
-      const bool buttons = (GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON) |
-                            GetAsyncKeyState(VK_MBUTTON)) &
-                           0x8000;
+      const bool buttons =
+          (GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON) | GetAsyncKeyState(VK_MBUTTON)) &
+          0x8000;
       events_.push({.type = EventType::FocusGained, .buttons_down = buttons});
       place_caret();
       return 0;
