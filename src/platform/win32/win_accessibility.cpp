@@ -3,8 +3,6 @@
 // pumps messages) for the foreground and focus events, and the elements'
 // accessible objects for what they say about themselves. The accessibility
 // library is loaded when first wanted, so a system without it finds nothing.
-#include <ole2.h>
-#include <oleauto.h>
 #include <windows.h>
 
 #include <memory>

@@ -1,8 +1,9 @@
 // Media players on the system's Media Control Interface: each player is one
 // MCI device opened through command strings under an alias of its own, as a
 // script would drive it. MCI answers at once; nothing here runs on a thread.
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <mmsystem.h>
 
 #include <atomic>
 #include <cstdlib>

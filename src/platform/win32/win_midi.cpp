@@ -1,7 +1,8 @@
 // MIDI through the system's MIDI mapper: the short messages go out as they
 // are packed, status in the low byte.
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <mmsystem.h>
 
 #include <memory>
 

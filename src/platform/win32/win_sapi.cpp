@@ -3,8 +3,6 @@
 // Speech API has to be declared here. Type 54 binds the newer voice class,
 // every other type the classic one; both speak asynchronously and are
 // polled (the switch asks whether they are busy between short waits).
-#include <ole2.h>
-#include <oleauto.h>
 #include <windows.h>
 
 #include <deque>

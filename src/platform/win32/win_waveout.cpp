@@ -2,8 +2,9 @@
 // buffers come back as the buffer-done message (0x3BD) to a message-only
 // window of the user-interface thread: the message itself ends the window's
 // wait, and its handling there posts AudioBlockDone. No thread of ours runs.
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <cctype>

@@ -3,8 +3,9 @@
 // the waits, the clipboard, the desktop's window list and waveOut.
 #ifdef _WIN32
 #include <gtest/gtest.h>
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <mmsystem.h>
 
 #include <chrono>
 #include <memory>
