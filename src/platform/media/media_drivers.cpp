@@ -10,10 +10,6 @@
 #include "platform/media.h"
 
 namespace cantoria::platform {
-#ifdef _WIN32
-extern const MediaDriverDescriptor kMciMediaDriver;  // platform/win32/win_mci_media.cpp
-#endif
-
 namespace {
 
 const MediaDriverDescriptor* const kMediaDrivers[] = {

@@ -9,10 +9,6 @@
 #include "platform/midi.h"
 
 namespace cantoria::platform {
-#ifdef _WIN32
-extern const MidiDriverDescriptor kWinMidiDriver;  // platform/win32/win_midi.cpp
-#endif
-
 namespace {
 
 const MidiDriverDescriptor* const kMidiDrivers[] = {

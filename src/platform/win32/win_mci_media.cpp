@@ -47,22 +47,32 @@ class MciPlayer final : public MediaPlayer {
 
   void play(int64_t from_ms) override {
     if (!opened_) return;
+    if (from_ms < 0 && seek_to_ >= 0) from_ms = seek_to_;
+    seek_to_ = -1;
     if (from_ms >= 0)
       send(L"play " + alias_ + L" from " + std::to_wstring(from_ms));
     else
       send(L"play " + alias_);
   }
   void pause() override {
-    if (opened_) send(L"pause " + alias_);
+    if (opened_ && seek_to_ < 0) send(L"pause " + alias_);
   }
   void stop() override {
     // A stopped MCI device may return to the start; pausing keeps the place.
     if (opened_ && !send(L"pause " + alias_)) send(L"stop " + alias_);
   }
   void seek(int64_t ms) override {
-    if (opened_) send(L"seek " + alias_ + L" to " + std::to_wstring(ms < 0 ? 0 : ms));
+    if (!opened_) return;
+    ms = ms < 0 ? 0 : ms;
+    seek_to_ = -1;
+    // Some devices cannot seek while stopped: the place is kept and the
+    // next play starts there.
+    if (!send(L"seek " + alias_ + L" to " + std::to_wstring(ms))) {
+      send(L"stop " + alias_);
+      seek_to_ = ms;
+    }
   }
-  int64_t position_ms() override { return number(L"position"); }
+  int64_t position_ms() override { return seek_to_ >= 0 ? seek_to_ : number(L"position"); }
   int64_t length_ms() override { return number(L"length"); }
   MediaMode mode() override {
     std::wstring answer;
@@ -95,12 +105,14 @@ class MciPlayer final : public MediaPlayer {
   void close() {
     if (opened_) send(L"close " + alias_);
     opened_ = false;
+    seek_to_ = -1;
     state_ = MediaOpenState::loading;
   }
 
   std::wstring alias_;
   bool muted_;
   bool opened_ = false;
+  int64_t seek_to_ = -1;  // a place the device could not seek to, kept for play
   MediaOpenState state_ = MediaOpenState::loading;
 };
 

@@ -21,6 +21,9 @@ constexpr GUID kVoiceClass54 = {0xD941651C, 0x44E6, 0x4C17, {0xBA, 0xDF, 0xC3, 0
 constexpr GUID kVoiceAutomation = {
     0x269316D8, 0x57BD, 0x11D2, {0x9E, 0xEE, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};
 
+// IDispatch calls take a null interface id, reserved by COM.
+constexpr GUID kNullId = {};
+
 constexpr long kAllEvents = 33790;
 constexpr long kSpeakAsync = 1;
 constexpr long kPurgeBeforeSpeak = 2;
@@ -63,7 +66,7 @@ class Dispatch {
     if (!p_) return E_POINTER;
     DISPID id = 0;
     LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
-    HRESULT hr = p_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    HRESULT hr = p_->GetIDsOfNames(kNullId, names, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) return hr;
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{};
@@ -74,7 +77,7 @@ class Dispatch {
       params.rgdispidNamedArgs = &put;
       params.cNamedArgs = 1;
     }
-    return p_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, nullptr, nullptr);
+    return p_->Invoke(id, kNullId, LOCALE_USER_DEFAULT, kind, &params, result, nullptr, nullptr);
   }
 
  private:

@@ -13,11 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/backend.h"
 #include "platform/desktop.h"
+#include "platform/media.h"
+#include "platform/midi.h"
 #include "platform/platform.h"
+#include "platform/speech_server.h"
 
 namespace cantoria::platform {
+
 namespace {
 
 struct WindowFixture : ::testing::Test {
@@ -205,6 +210,129 @@ TEST_F(WindowFixture, TheDesktopListsOurOwnWindowWithItsTitleAndState) {
   int frame = -1;
   EXPECT_TRUE(desktop->window_rect(id, rect, frame));
   EXPECT_FALSE(desktop->window_title(0xDEAD0, title));  // not a window
+}
+
+TEST_F(WindowFixture, TheElementAtAPointOfOurWindowIsItsClientArea) {
+  auto service = make_accessibility_service();
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  POINT middle{client.right / 2, client.bottom / 2};
+  ClientToScreen(hwnd, &middle);
+  auto element = service->object_at(middle.x, middle.y);
+  ASSERT_TRUE(element);
+  AccessibleInfo info;
+  ASSERT_TRUE(element->read(info));
+  ASSERT_TRUE(info.has_role);
+  EXPECT_EQ(info.role, kRoleClient);
+  ASSERT_TRUE(info.has_area);
+  EXPECT_LE(info.left, middle.x);
+  EXPECT_GT(info.left + info.width, middle.x);
+  EXPECT_TRUE(service->listen(true));
+  EXPECT_TRUE(service->listen(false));
+}
+
+TEST(Mci, AFileThatCannotOpenFailsAndTheIdlePlayerAnswersCalmly) {
+  std::string error;
+  auto service = kMciMediaDriver.create(MediaOptions{}, error);
+  ASSERT_TRUE(service);
+  auto player = service->create_player(error);
+  ASSERT_TRUE(player);
+  for (const char* address : {"C:\\nada\\faltando.mp3", "com \"aspas\".mp3", ""}) {
+    SCOPED_TRACE(address);
+    player->open(address);
+    EXPECT_EQ(player->open_state(), MediaOpenState::failed);
+    player->play(0);
+    EXPECT_EQ(player->mode(), MediaMode::stopped);
+    EXPECT_EQ(player->position_ms(), 0);
+    EXPECT_EQ(player->length_ms(), 0);
+  }
+}
+
+// One second of 8-bit silence as a WAV file in the temporary folder.
+std::string write_second_of_silence() {
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring wide = std::wstring(folder) + L"cantoria_mci_test.wav";
+  const uint32_t rate = 11025, data = rate;
+  std::vector<uint8_t> file;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
+  tag("RIFF");
+  put(36 + data, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(rate, 4);
+  put(rate, 4);
+  put(1, 2);
+  put(8, 2);
+  tag("data");
+  put(data, 4);
+  file.insert(file.end(), data, 128);
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, file.data(), DWORD(file.size()), &written, nullptr);
+  CloseHandle(h);
+  char narrow[MAX_PATH * 3];
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+  return narrow;
+}
+
+TEST(Mci, ASoundFileOpensWithItsLengthAndPlaysToItsEnd) {
+  if (waveOutGetNumDevs() == 0) GTEST_SKIP() << "no waveOut device here";
+  std::string error;
+  auto player = kMciMediaDriver.create(MediaOptions{}, error)->create_player(error);
+  player->open(write_second_of_silence());
+  ASSERT_EQ(player->open_state(), MediaOpenState::ready);
+  EXPECT_NEAR(double(player->length_ms()), 1000.0, 50.0);
+  player->seek(500);
+  EXPECT_NEAR(double(player->position_ms()), 500.0, 50.0);
+  EXPECT_NE(player->mode(), MediaMode::playing);
+  player->play(-1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool played = false;
+  while (std::chrono::steady_clock::now() < until) {
+    const MediaMode mode = player->mode();
+    if (mode == MediaMode::playing) played = true;
+    if (mode != MediaMode::playing && played) break;
+    Sleep(20);
+  }
+  EXPECT_TRUE(played);
+}
+
+TEST(Sapi, AVoiceThatStartsSpeaksAndReportsTheEndOfItsText) {
+  SpeechServerOptions options;
+  std::string error;
+  auto voice = open_speech_server(options, error);
+  if (!voice) GTEST_SKIP() << "no voice of the Speech API here: " << error;
+  const auto voices = voice->voices();
+  if (voices.empty()) GTEST_SKIP() << "the Speech API lists no voice";
+  EXPECT_TRUE(voice->set_voice(voices[0].name));
+  const uint64_t id = voice->speak("teste");
+  ASSERT_NE(id, 0u);
+  std::vector<SpeechServerEvent> events;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < until) {
+    events.clear();
+    voice->take_events(events);
+    for (const auto& e : events) ended |= e.message == id && e.kind == SpeechEventKind::End;
+    Sleep(20);
+  }
+  EXPECT_TRUE(ended);
+}
+
+TEST(Midi, TheMapperTakesShortMessagesWhenThereIsADevice) {
+  std::string error;
+  auto out = kWinMidiDriver.open(MidiOptions{}, error);
+  if (!out) GTEST_SKIP() << error;
+  EXPECT_EQ(out->send(0x00643C90), kMidiOk);  // note on, channel 1
+  EXPECT_EQ(out->send(0x00003C90), kMidiOk);
+  EXPECT_EQ(out->send(0x3C), kMidiOk);  // a lone data byte is no fault
 }
 
 TEST(WaveOut, BlocksComeBackAsDoneThroughTheWindowsWait) {
