@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/accessibility.h"
-#include "platform/win32/win_text.h"
+#include "platform/win32/win_ui_text.h"
 
 namespace cantoria::platform {
 namespace {

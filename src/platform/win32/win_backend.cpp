@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/backend.h"
-#include "platform/win32/win_text.h"
+#include "platform/win32/win_ui_text.h"
 #include "platform/win32/win_window.h"
 
 namespace cantoria::platform {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/win32/win_text.h"
+#include "platform/win32/win_ui_text.h"
 
 namespace cantoria::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/media.h"
-#include "platform/win32/win_text.h"
+#include "platform/win32/win_ui_text.h"
 
 namespace cantoria::platform {
 namespace {

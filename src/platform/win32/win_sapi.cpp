@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/speech_server.h"
-#include "platform/win32/win_text.h"
+#include "platform/win32/win_ui_text.h"
 
 namespace cantoria::platform {
 namespace {

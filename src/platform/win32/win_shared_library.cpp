@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/shared_library.h"
-#include "platform/win32/win_text.h"
+#include "platform/win32/win_ui_text.h"
 
 namespace cantoria::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/win32/win_text.h"
+#include "platform/win32/win_ui_text.h"
 
 namespace cantoria::platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/win32/win_text.h"
+#include "platform/win32/win_ui_text.h"
 
 namespace cantoria::platform::win32 {
 namespace {
