@@ -4,6 +4,9 @@
 // accessible objects for what they say about themselves. The accessibility
 // library is loaded when first wanted, so a system without it finds nothing.
 #include <windows.h>
+// after windows.h, whose types they use
+#include <ole2.h>
+#include <oleauto.h>
 
 #include <memory>
 #include <vector>

@@ -4,6 +4,9 @@
 // every other type the classic one; both speak asynchronously and are
 // polled (the switch asks whether they are busy between short waits).
 #include <windows.h>
+// after windows.h, whose types they use
+#include <ole2.h>
+#include <oleauto.h>
 
 #include <deque>
 #include <memory>
