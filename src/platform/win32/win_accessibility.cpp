@@ -76,35 +76,39 @@ std::string take_string(BSTR text) {
 
 class MsaaObject final : public AccessibleObject {
  public:
-  MsaaObject(AccessibleApi* object, const VARIANT& child) : object_(object) {
-    VariantInit(&child_);
-    VariantCopy(&child_, const_cast<VARIANT*>(&child));
-  }
-  ~MsaaObject() override {
-    VariantClear(&child_);
-    object_->Release();
-  }
+  // The element is its object itself or one of its simple children, which
+  // the accessibility library always names by number.
+  MsaaObject(AccessibleApi* object, const VARIANT& child)
+      : object_(object), child_id_(child.vt == VT_I4 ? child.lVal : 0) {}
+  ~MsaaObject() override { object_->Release(); }
 
+// GCC takes the copy of a VARIANT passed by value (the interface's
+// convention) for a read of uninitialised bytes of its union.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
   bool read(AccessibleInfo& out) override {
     out = {};
+    VARIANT child{};
+    child.vt = VT_I4;
+    child.lVal = child_id_;
     long left = 0, top = 0, width = 0, height = 0;
-    if (SUCCEEDED(object_->accLocation(&left, &top, &width, &height, child_))) {
+    if (SUCCEEDED(object_->accLocation(&left, &top, &width, &height, child))) {
       out.has_area = true;
       out.left = left, out.top = top, out.width = width, out.height = height;
     }
     BSTR text = nullptr;
-    if (object_->get_accName(child_, &text) == S_OK) {
+    if (object_->get_accName(child, &text) == S_OK) {
       out.has_name = true;
       out.name = take_string(text);
     }
     VARIANT v;
     VariantInit(&v);
-    if (SUCCEEDED(object_->get_accRole(child_, &v)) && v.vt == VT_I4) {
+    if (SUCCEEDED(object_->get_accRole(child, &v)) && v.vt == VT_I4) {
       out.has_role = true;
       out.role = v.lVal;
     }
     VariantClear(&v);
-    const HRESULT state = object_->get_accState(child_, &v);
+    const HRESULT state = object_->get_accState(child, &v);
     if (SUCCEEDED(state) && v.vt == VT_I4) {
       out.has_state = true;
       out.checked = (DWORD(v.lVal) & kStateChecked) != 0;
@@ -112,7 +116,7 @@ class MsaaObject final : public AccessibleObject {
     }
     VariantClear(&v);
     text = nullptr;
-    if (object_->get_accValue(child_, &text) == S_OK) {
+    if (object_->get_accValue(child, &text) == S_OK) {
       out.has_value = true;
       out.value = take_string(text);
     }
@@ -121,9 +125,11 @@ class MsaaObject final : public AccessibleObject {
            state != RPC_E_DISCONNECTED;
   }
 
+#pragma GCC diagnostic pop
+
  private:
   AccessibleApi* object_;
-  VARIANT child_;
+  LONG child_id_;
 };
 
 class MsaaService;
