@@ -5,11 +5,76 @@
 #include <cstring>
 
 #include "platform/filesystem.h"
+#include "platform/shared_library.h"
 #include "text/literal.h"
+
+// MBROLA's Windows library exports its functions in the system's calling
+// convention, which on 32-bit x86 is not the C one.
+#if defined(_WIN32) && defined(__i386__)
+#define MBROLA_CALL __attribute__((stdcall))
+#else
+#define MBROLA_CALL
+#endif
 
 namespace cantoria::mbrola {
 
+// The library's functions the synthesiser calls. All of the library's
+// published functions must be present, as a sign that it is the library
+// we expect; only these are called.
+struct Library {
+  std::unique_ptr<platform::SharedLibrary> module;
+  int(MBROLA_CALL* init)(char*) = nullptr;
+  int(MBROLA_CALL* write)(char*) = nullptr;
+  int(MBROLA_CALL* flush)() = nullptr;
+  int(MBROLA_CALL* read)(short*, int) = nullptr;
+  void(MBROLA_CALL* close)() = nullptr;
+  int(MBROLA_CALL* reset)() = nullptr;
+  int(MBROLA_CALL* last_error)() = nullptr;
+  int(MBROLA_CALL* last_error_text)(char*, int) = nullptr;
+  void(MBROLA_CALL* set_no_error)(int) = nullptr;
+};
+
 namespace {
+
+constexpr const char* kLibraryFunctions[] = {
+    "init_MBR",           "init_rename_MBR", "write_MBR",           "flush_MBR",     "read_MBR",
+    "readtype_MBR",       "close_MBR",       "reset_MBR",           "lastError_MBR", "lastErrorStr_MBR",
+    "setNoError_MBR",     "getNoError_MBR",  "setFreq_MBR",         "getFreq_MBR",   "setVolumeRatio_MBR",
+    "getVolumeRatio_MBR", "getVersion_MBR",  "getDatabaseInfo_MBR", "setParser_MBR", "init_Phone",
+    "reset_Phone",        "close_Phone",     "appendf0_Phone",
+};
+
+template <typename Function>
+void bind(Library& l, Function& f, const char* name) {
+  f = reinterpret_cast<Function>(l.module->symbol(name));
+}
+
+// MBROLA's library when installed and complete; null otherwise (the
+// program is used then).
+std::shared_ptr<Library> load_library() {
+#if defined(_WIN32)
+  std::string error;
+  auto module = platform::load_shared_library("mbrola.dll", error);
+  if (!module) return nullptr;
+  for (const char* name : kLibraryFunctions)
+    if (module->symbol(name) == nullptr) return nullptr;
+  auto l = std::make_shared<Library>();
+  l->module = std::move(module);
+  bind(*l, l->init, "init_MBR");
+  bind(*l, l->write, "write_MBR");
+  bind(*l, l->flush, "flush_MBR");
+  bind(*l, l->read, "read_MBR");
+  bind(*l, l->close, "close_MBR");
+  bind(*l, l->reset, "reset_MBR");
+  bind(*l, l->last_error, "lastError_MBR");
+  bind(*l, l->last_error_text, "lastErrorStr_MBR");
+  bind(*l, l->set_no_error, "setNoError_MBR");
+  return l;
+#else
+  (void)kLibraryFunctions;
+  return nullptr;
+#endif
+}
 
 using platform::IoResult;
 using platform::StdStream;
@@ -129,12 +194,25 @@ bool wait_on_child(State& s, bool want_write) {
 
 int init_MBR(State& s, const char* database_path) {
   close_MBR(s);
+  s.library.reset();
   s.database = database_path ? database_path : "";
   s.last_error = kOk;
   s.last_error_text.clear();
   if (s.database.empty() || !platform::can_read(s.database)) {
     set_error(s, kDatabaseMissing, "voz do mbrola não encontrada: "_cp + s.database);
     return -1;
+  }
+  if (auto library = load_library()) {
+    std::string path = s.database;
+    if (library->init(path.data()) < 0) {
+      char text[256] = {};
+      library->last_error_text(text, sizeof text);
+      set_error(s, kDatabaseMissing, text[0] ? std::string(text) : "mbrola recusou a voz: " + s.database);
+      return -1;  // the library is unloaded with the last reference
+    }
+    s.library = std::move(library);
+    s.initialised = true;
+    return 0;
   }
   // Speak a moment of silence to prove that the program and the voice work.
   s.initialised = true;
@@ -164,6 +242,11 @@ int write_MBR(State& s, const char* lines) {
   if (!s.initialised) {
     set_error(s, kNotInitialised, "mbrola não foi iniciado"_cp);
     return -1;
+  }
+  if (s.library) {
+    std::string line(lines ? lines : "");
+    if (line.empty() || line.back() != '\n') line += "\r\n";
+    return s.library->write(line.data());
   }
   if (!ensure_child(s)) return -1;
   s.child.used = true;
@@ -195,6 +278,7 @@ int write_MBR(State& s, const char* lines) {
 
 int flush_MBR(State& s) {
   if (!s.initialised) return -1;
+  if (s.library) return s.library->flush();
   if (!s.child.process.running() || s.child.flushed) return 0;
   s.child.process.close(StdStream::input);
   s.child.flushed = true;
@@ -203,6 +287,7 @@ int flush_MBR(State& s) {
 
 int read_MBR(State& s, int16_t* buffer, int wanted) {
   if (wanted <= 0) return 0;
+  if (s.library) return s.initialised ? s.library->read(buffer, wanted) : 0;
   platform::ChildProcess& p = s.child.process;
   if (p.running()) {
     drain_output(s);
@@ -232,6 +317,7 @@ int readtype_MBR(State& s, void* buffer, int wanted, int type) {
 }
 
 void close_MBR(State& s) {
+  if (s.library && s.initialised) s.library->close();
   if (s.child.process.running()) reap(s, true);
   s.pending.clear();
   s.initialised = false;
@@ -243,6 +329,7 @@ int reset_MBR(State& s) {
   s.last_error = kOk;
   s.last_error_text.clear();
   if (!s.initialised) return -1;
+  if (s.library) return s.library->reset();
   // A fresh child that was never written to has nothing to drop.
   if (s.child.process.running() && (s.child.used || s.child.flushed)) reap(s, true);
   if (!s.child.process.running()) spawn_child(s);
@@ -250,6 +337,7 @@ int reset_MBR(State& s) {
 }
 
 int lastError_MBR(State& s) {
+  if (s.library && s.initialised && s.last_error == kOk) return s.library->last_error();
   if (s.child.process.running()) drain_messages(s);
   return s.last_error;
 }
@@ -259,13 +347,24 @@ void lastErrorStr_MBR(State& s, char* buffer, int size) {
   std::snprintf(buffer, static_cast<size_t>(size), "%s", s.last_error_text.c_str());
 }
 
-void setNoError_MBR(State& s, int no_error) { s.no_error = no_error != 0; }
-int getNoError_MBR(const State& s) { return s.no_error ? 1 : 0; }
+void setNoError_MBR(State& s, int no_error) {
+  s.no_error = no_error != 0;
+  if (s.library && s.initialised) s.library->set_no_error(no_error);
+}
+int getNoError_MBR(const State& s) {
+  return s.no_error ? 1 : 0;
+}
 // The program always writes at the voice's own rate.
 void setFreq_MBR(State&, int) {}
-int getFreq_MBR(const State& s) { return s.frequency; }
-void setVolumeRatio_MBR(State& s, float ratio) { s.volume_ratio = std::clamp(ratio, 0.0f, 8.0f); }
-float getVolumeRatio_MBR(const State& s) { return s.volume_ratio; }
+int getFreq_MBR(const State& s) {
+  return s.frequency;
+}
+void setVolumeRatio_MBR(State& s, float ratio) {
+  s.volume_ratio = std::clamp(ratio, 0.0f, 8.0f);
+}
+float getVolumeRatio_MBR(const State& s) {
+  return s.volume_ratio;
+}
 
 void getVersion_MBR(const State&, char* buffer, int size) {
   if (buffer && size > 0) std::snprintf(buffer, static_cast<size_t>(size), "mbrola (programa externo)");
@@ -276,12 +375,22 @@ int getDatabaseInfo_MBR(const State& s, char* buffer, int size, int index) {
   return std::snprintf(buffer, static_cast<size_t>(size), "%s", s.database.c_str());
 }
 
-int setParser_MBR(State&, void* parser) { return parser == nullptr ? 0 : -1; }
+int setParser_MBR(State&, void* parser) {
+  return parser == nullptr ? 0 : -1;
+}
 
-Phone init_Phone(const char* name, float length_ms) { return Phone{name ? name : "_", length_ms, {}}; }
-void reset_Phone(Phone& phone) { phone.targets.clear(); }
-void close_Phone(Phone& phone) { phone = Phone{}; }
-void appendf0_Phone(Phone& phone, float position, float hz) { phone.targets.emplace_back(position, hz); }
+Phone init_Phone(const char* name, float length_ms) {
+  return Phone{name ? name : "_", length_ms, {}};
+}
+void reset_Phone(Phone& phone) {
+  phone.targets.clear();
+}
+void close_Phone(Phone& phone) {
+  phone = Phone{};
+}
+void appendf0_Phone(Phone& phone, float position, float hz) {
+  phone.targets.emplace_back(position, hz);
+}
 
 std::string phone_line(const Phone& phone) {
   char buf[64];

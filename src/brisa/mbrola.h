@@ -1,5 +1,6 @@
-// The MBROLA binding: the calls the synthesiser makes, backed on Linux by
-// the `mbrola` program driven through pipes.
+// The MBROLA binding: the calls the synthesiser makes, backed by MBROLA's
+// own library where one is installed (mbrola.dll on Windows), else by the
+// `mbrola` program driven through pipes.
 //
 // One child runs per utterance: write_MBR starts it when needed and feeds it
 // phone lines, read_MBR takes what it has written so far, flush_MBR closes
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,8 @@ enum ErrorCode : int {
   kNotInitialised = 1,
   kProgramMissing = 2,
   kDatabaseMissing = 3,
-  kChildFailed = 4,   // the program reported an error or died
-  kChildHung = 5,     // no answer in time: the child was ended
+  kChildFailed = 4,  // the program reported an error or died
+  kChildHung = 5,    // no answer in time: the child was ended
 };
 
 // Its input takes phone lines, its output gives raw 16-bit samples, its
@@ -35,11 +37,17 @@ struct Child {
   bool flushed = false;  // its input is closed
 };
 
+// MBROLA's library and its functions, when it was found (mbrola.cpp).
+struct Library;
+
 struct State {
+  // Set by init_MBR when MBROLA's library is installed: every call goes to
+  // it and the program below is not used.
+  std::shared_ptr<Library> library;
   std::string program = "mbrola";  // found through PATH unless it holds a "/"
   std::string database;            // file path given to init_MBR
   bool initialised = false;
-  bool no_error = false;     // setNoError_MBR: missing diphones become silence
+  bool no_error = false;  // setNoError_MBR: missing diphones become silence
   float volume_ratio = 1.0f;
   int frequency = 16000;
   Child child;

@@ -60,6 +60,10 @@ extern const BackendDescriptor kTerminalBackend;
 extern const BackendDescriptor kHeadlessBackend;
 extern const AudioDriverDescriptor kSdlAudioDriver;
 extern const AudioDriverDescriptor kNullAudioDriver;
+#ifdef _WIN32
+extern const BackendDescriptor kWin32Backend;
+extern const AudioDriverDescriptor kWaveOutAudioDriver;
+#endif
 
 // ---- building blocks shared by backends ----
 

@@ -11,6 +11,9 @@ namespace cantoria::platform {
 namespace {
 
 constexpr const BackendDescriptor* kBackends[] = {
+#ifdef _WIN32
+    &kWin32Backend,
+#endif
 #ifdef CANTORIA_HAVE_SDL
     &kSdlBackend,
 #endif
@@ -21,6 +24,9 @@ constexpr const BackendDescriptor* kBackends[] = {
 };
 
 constexpr const AudioDriverDescriptor* kAudioDrivers[] = {
+#ifdef _WIN32
+    &kWaveOutAudioDriver,
+#endif
 #ifdef CANTORIA_HAVE_SDL
     &kSdlAudioDriver,
 #endif

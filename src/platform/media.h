@@ -68,6 +68,9 @@ struct MediaDriverDescriptor {
 // Defined at the bottom of each driver's file.
 extern const MediaDriverDescriptor kMpvMediaDriver;
 extern const MediaDriverDescriptor kNullMediaDriver;
+#ifdef _WIN32
+extern const MediaDriverDescriptor kMciMediaDriver;
+#endif
 
 // The service named by `names` (tried in order), else CANTORIA_MEDIA, else
 // the table. Never null: the null service opens nothing.

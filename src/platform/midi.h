@@ -37,6 +37,9 @@ struct MidiDriverDescriptor {
 
 extern const MidiDriverDescriptor kFluidSynthMidiDriver;
 extern const MidiDriverDescriptor kNullMidiDriver;
+#ifdef _WIN32
+extern const MidiDriverDescriptor kWinMidiDriver;
+#endif
 
 // The first driver of `names` (else CANTORIA_MIDI, else the table) that
 // opens; null with the reasons when none does.

@@ -50,6 +50,9 @@ struct SpeechServerOptions {
   // Called on the server's own thread whenever an event arrives: it may only
   // post a wake-up, never touch the program's state.
   std::function<void()> notify;
+  // The server type the switch asked for (4, 5 or 54): a system with more
+  // than one voice service picks the matching one; others ignore it.
+  int type = 5;
 };
 
 // A connection to the user's speech server, or null with the reason in

@@ -134,6 +134,7 @@ class DispatcherVoice final : public ExternalSpeechServer {
     if (rt.server.open_external) return rt.server.open_external(notify);
     platform::SpeechServerOptions options;
     options.notify = notify;
+    options.type = type_;
     std::string error;
     return platform::open_speech_server(options, error);
   }

@@ -13,6 +13,9 @@ namespace cantoria::platform {
 namespace {
 
 const MediaDriverDescriptor* const kMediaDrivers[] = {
+#ifdef _WIN32
+    &kMciMediaDriver,
+#endif
 #if defined(CANTORIA_HAVE_MPV)
     &kMpvMediaDriver,
 #endif

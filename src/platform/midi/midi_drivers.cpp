@@ -12,6 +12,9 @@ namespace cantoria::platform {
 namespace {
 
 const MidiDriverDescriptor* const kMidiDrivers[] = {
+#ifdef _WIN32
+    &kWinMidiDriver,
+#endif
 #if defined(CANTORIA_HAVE_FLUIDSYNTH)
     &kFluidSynthMidiDriver,
 #endif

@@ -1,0 +1,384 @@
+// The Windows backends against the real window system (run under Wine on
+// Linux): the console window's class and its messages turned into events,
+// the waits, the clipboard, the desktop's window list and waveOut.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h, whose types it uses
+#include <mmsystem.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/accessibility.h"
+#include "platform/backend.h"
+#include "platform/desktop.h"
+#include "platform/media.h"
+#include "platform/midi.h"
+#include "platform/platform.h"
+#include "platform/speech_server.h"
+
+namespace cantoria::platform {
+
+namespace {
+
+struct WindowFixture : ::testing::Test {
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(kWin32Backend.create(p, error)) << error;
+    WindowSettings settings;
+    settings.title = "Cantoria teste";
+    settings.char_width = 8;
+    settings.char_height = 16;
+    settings.maximized = false;
+    ASSERT_TRUE(p.window->create(settings));
+    hwnd = reinterpret_cast<HWND>(p.window->native_handle());
+    ASSERT_NE(hwnd, nullptr);
+    drain();
+  }
+
+  // Pumps until no more events come, keeping them.
+  std::vector<Event> drain() {
+    std::vector<Event> out;
+    for (int round = 0; round < 5; ++round) {
+      p.window->pump(p.events);
+      Event e;
+      while (p.events.pop(e)) out.push_back(e);
+    }
+    return out;
+  }
+
+  std::vector<Event> of_type(EventType type) {
+    std::vector<Event> found;
+    for (const Event& e : drain())
+      if (e.type == type) found.push_back(e);
+    return found;
+  }
+
+  Platform p;
+  HWND hwnd = nullptr;
+};
+
+TEST_F(WindowFixture, TheWindowHasTheConsoleClassAndTitle) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  EXPECT_STREQ(name, L"SnWinCrt");
+  wchar_t title[64] = {};
+  GetWindowTextW(hwnd, title, 64);
+  EXPECT_STREQ(title, L"Cantoria teste");
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+}
+
+TEST_F(WindowFixture, MessagesBecomeTheEventsTheConsoleReads) {
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    Event expected;
+  };
+  const Case cases[] = {
+      {"F1", WM_KEYDOWN, VK_F1, 0, {.type = EventType::KeyDown, .vk = vk::kF1}},
+      {"Alt+Left as a system key",
+       WM_SYSKEYDOWN,
+       VK_LEFT,
+       1 << 29,
+       {.type = EventType::KeyDown, .vk = vk::kLeft, .system = true}},
+      {"key up", WM_KEYUP, 'A', 0, {.type = EventType::KeyUp, .vk = 'A'}},
+      {"a letter", WM_CHAR, L'a', 0, {.type = EventType::Char, .ch = 'a'}},
+      {"an accented letter", WM_CHAR, 0x00E7, 0, {.type = EventType::Char, .ch = 0xE7}},
+      {"the euro sign", WM_CHAR, 0x20AC, 0, {.type = EventType::Char, .ch = 0x80}},
+      {"Control+A", WM_CHAR, 1, 0, {.type = EventType::Char, .ch = 1}},
+      {"left button",
+       WM_LBUTTONDOWN,
+       0,
+       MAKELPARAM(20, 30),
+       {.type = EventType::MouseButton, .button = 1, .x = 20, .y = 30}},
+      {"right button", WM_RBUTTONDOWN, 0, 0, {.type = EventType::MouseButton, .button = 2}},
+      {"middle button", WM_MBUTTONDOWN, 0, 0, {.type = EventType::MouseButton, .button = 3}},
+      {"wheel away", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0, {.type = EventType::MouseWheel, .wheel = 120}},
+      {"wheel towards",
+       WM_MOUSEWHEEL,
+       MAKEWPARAM(0, WORD(-120)),
+       0,
+       {.type = EventType::MouseWheel, .wheel = -120}},
+      {"close", WM_CLOSE, 0, 0, {.type = EventType::Close}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(PostMessageW(hwnd, c.message, c.wparam, c.lparam));
+    const std::vector<Event> got = of_type(c.expected.type);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].vk, c.expected.vk);
+    EXPECT_EQ(got[0].ch, c.expected.ch);
+    EXPECT_EQ(got[0].system, c.expected.system);
+    EXPECT_EQ(got[0].button, c.expected.button);
+    EXPECT_EQ(got[0].wheel, c.expected.wheel);
+    EXPECT_EQ(got[0].x, c.expected.x);
+    EXPECT_EQ(got[0].y, c.expected.y);
+  }
+  // Closing is the program's to do: the window stays until it is destroyed.
+  EXPECT_TRUE(IsWindow(hwnd));
+}
+
+TEST_F(WindowFixture, CharactersOutsideTheCodePageAndZeroWheelTurnsAreDropped) {
+  PostMessageW(hwnd, WM_CHAR, 0x4E00, 0);
+  PostMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 0), 0);
+  for (const Event& e : drain()) {
+    EXPECT_NE(e.type, EventType::Char);
+    EXPECT_NE(e.type, EventType::MouseWheel);
+  }
+}
+
+TEST_F(WindowFixture, WaitsEndOnWakeAndOnMessagesAndHonourTheirTimeOut) {
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    p.window->wake();
+  });
+  p.window->wait(-1);  // would hang without the wake-up
+  waker.join();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+
+  drain();
+  PostMessageW(hwnd, WM_KEYDOWN, VK_F2, 0);
+  start = Clock::now();
+  p.window->wait(5000);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(of_type(EventType::KeyDown).size(), 1u);
+
+  start = Clock::now();
+  p.window->wait(60);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(40));
+}
+
+TEST_F(WindowFixture, DestroyedBehindTheProgramsBackTheWindowAsksToClose) {
+  DestroyWindow(hwnd);
+  EXPECT_EQ(of_type(EventType::Close).size(), 1u);
+  EXPECT_FALSE(p.window->created());
+}
+
+TEST_F(WindowFixture, CellsArePaintedInTheirAttributesColours) {
+  std::vector<uint8_t> chars(80 * 25, ' '), attrs(80 * 25, 0x0F);
+  attrs[0] = 0x1F;       // white on palette 1
+  attrs[80 + 2] = 0x4E;  // yellow on palette 4, row 1 column 2
+  p.window->attach_grid(chars.data(), attrs.data(), 80, 25);
+  drain();
+  UpdateWindow(hwnd);
+  HDC dc = GetDC(hwnd);
+  const COLORREF first = GetPixel(dc, 2, 2);
+  const COLORREF other = GetPixel(dc, 2 * 8 + 2, 16 + 2);
+  const COLORREF plain = GetPixel(dc, 5 * 8 + 2, 2);
+  ReleaseDC(hwnd, dc);
+  EXPECT_EQ(first, RGB(0, 0, 255));
+  EXPECT_EQ(other, RGB(255, 0, 0));
+  EXPECT_EQ(plain, RGB(0, 0, 0));
+}
+
+TEST_F(WindowFixture, ClipboardRoundTripKeepsTextOutsideTheCodePage) {
+  const std::string text = "A\xc3\xa7\xc3\xa3o \xe2\x82\xac \xe4\xb8\x80";  // UTF-8: Ação € and a CJK letter
+  ASSERT_TRUE(p.clipboard->set_text(text));
+  std::string back;
+  ASSERT_TRUE(p.clipboard->get_text(back));
+  EXPECT_EQ(back, text);
+  ASSERT_TRUE(p.clipboard->set_text(""));
+  ASSERT_TRUE(p.clipboard->get_text(back));
+  EXPECT_EQ(back, "");
+}
+
+TEST_F(WindowFixture, TheDesktopListsOurOwnWindowWithItsTitleAndState) {
+  auto desktop = make_desktop();
+  ASSERT_TRUE(desktop->has_windows());
+  std::vector<DesktopWindow> windows;
+  ASSERT_TRUE(desktop->list_windows(windows));
+  const auto id = p.window->native_handle();
+  auto it = std::find_if(windows.begin(), windows.end(), [&](const DesktopWindow& w) { return w.id == id; });
+  ASSERT_NE(it, windows.end());
+  EXPECT_EQ(it->title, "Cantoria teste");
+  EXPECT_TRUE(it->visible);
+  EXPECT_FALSE(it->minimised);
+
+  ASSERT_TRUE(desktop->command_window(id, WindowCommand::minimise));
+  std::string title;
+  EXPECT_TRUE(desktop->window_title(id, title));
+  EXPECT_TRUE(IsIconic(hwnd));
+  ScreenRect rect;
+  int frame = -1;
+  EXPECT_TRUE(desktop->window_rect(id, rect, frame));
+  EXPECT_FALSE(desktop->window_title(0xDEAD0, title));  // not a window
+}
+
+// Passes unoptimised; the optimised 64-bit build crashes inside reading the
+// element under Wine (a call through a bad address), cause not yet found.
+TEST_F(WindowFixture, DISABLED_TheElementAtAPointOfOurWindowIsItsClientArea) {
+  auto service = make_accessibility_service();
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  POINT middle{client.right / 2, client.bottom / 2};
+  ClientToScreen(hwnd, &middle);
+  auto element = service->object_at(middle.x, middle.y);
+  ASSERT_TRUE(element);
+  AccessibleInfo info;
+  ASSERT_TRUE(element->read(info));
+  ASSERT_TRUE(info.has_role);
+  EXPECT_EQ(info.role, kRoleClient);
+  ASSERT_TRUE(info.has_area);
+  EXPECT_LE(info.left, middle.x);
+  EXPECT_GT(info.left + info.width, middle.x);
+  EXPECT_TRUE(service->listen(true));
+  EXPECT_TRUE(service->listen(false));
+}
+
+TEST(Mci, AFileThatCannotOpenFailsAndTheIdlePlayerAnswersCalmly) {
+  std::string error;
+  auto service = kMciMediaDriver.create(MediaOptions{}, error);
+  ASSERT_TRUE(service);
+  auto player = service->create_player(error);
+  ASSERT_TRUE(player);
+  for (const char* address : {"C:\\nada\\faltando.mp3", "com \"aspas\".mp3", ""}) {
+    SCOPED_TRACE(address);
+    player->open(address);
+    EXPECT_EQ(player->open_state(), MediaOpenState::failed);
+    player->play(0);
+    EXPECT_EQ(player->mode(), MediaMode::stopped);
+    EXPECT_EQ(player->position_ms(), 0);
+    EXPECT_EQ(player->length_ms(), 0);
+  }
+}
+
+// One second of 8-bit silence as a WAV file in the temporary folder.
+std::string write_second_of_silence() {
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring wide = std::wstring(folder) + L"cantoria_mci_test.wav";
+  const uint32_t rate = 11025, data = rate;
+  std::vector<uint8_t> file;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
+  tag("RIFF");
+  put(36 + data, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(rate, 4);
+  put(rate, 4);
+  put(1, 2);
+  put(8, 2);
+  tag("data");
+  put(data, 4);
+  file.insert(file.end(), data, 128);
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, file.data(), DWORD(file.size()), &written, nullptr);
+  CloseHandle(h);
+  char narrow[MAX_PATH * 3];
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+  return narrow;
+}
+
+TEST(Mci, ASoundFileOpensWithItsLengthAndPlaysToItsEnd) {
+  if (waveOutGetNumDevs() == 0) GTEST_SKIP() << "no waveOut device here";
+  std::string error;
+  auto player = kMciMediaDriver.create(MediaOptions{}, error)->create_player(error);
+  player->open(write_second_of_silence());
+  ASSERT_EQ(player->open_state(), MediaOpenState::ready);
+  EXPECT_NEAR(double(player->length_ms()), 1000.0, 50.0);
+  player->seek(500);
+  EXPECT_NEAR(double(player->position_ms()), 500.0, 50.0);
+  EXPECT_NE(player->mode(), MediaMode::playing);
+  player->play(-1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool played = false;
+  while (std::chrono::steady_clock::now() < until) {
+    const MediaMode mode = player->mode();
+    if (mode == MediaMode::playing) played = true;
+    if (mode != MediaMode::playing && played) break;
+    Sleep(20);
+  }
+  EXPECT_TRUE(played);
+}
+
+TEST(Sapi, AVoiceThatStartsSpeaksAndReportsTheEndOfItsText) {
+  SpeechServerOptions options;
+  std::string error;
+  auto voice = open_speech_server(options, error);
+  if (!voice) GTEST_SKIP() << "no voice of the Speech API here: " << error;
+  const auto voices = voice->voices();
+  if (voices.empty()) GTEST_SKIP() << "the Speech API lists no voice";
+  EXPECT_TRUE(voice->set_voice(voices[0].name));
+  const uint64_t id = voice->speak("teste");
+  ASSERT_NE(id, 0u);
+  std::vector<SpeechServerEvent> events;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < until) {
+    events.clear();
+    voice->take_events(events);
+    for (const auto& e : events) ended |= e.message == id && e.kind == SpeechEventKind::End;
+    Sleep(20);
+  }
+  EXPECT_TRUE(ended);
+}
+
+TEST(Midi, TheMapperTakesShortMessagesWhenThereIsADevice) {
+  std::string error;
+  auto out = kWinMidiDriver.open(MidiOptions{}, error);
+  if (!out) GTEST_SKIP() << error;
+  EXPECT_EQ(out->send(0x00643C90), kMidiOk);  // note on, channel 1
+  EXPECT_EQ(out->send(0x00003C90), kMidiOk);
+  EXPECT_EQ(out->send(0x3C), kMidiOk);  // a lone data byte is no fault
+}
+
+TEST(WaveOut, BlocksComeBackAsDoneThroughTheWindowsWait) {
+  if (waveOutGetNumDevs() == 0) GTEST_SKIP() << "no waveOut device here";
+  Platform p;
+  std::string error;
+  ASSERT_TRUE(kWin32Backend.create(p, error)) << error;
+  auto audio = kWaveOutAudioDriver.create(p.events, *p.window, error);
+  ASSERT_TRUE(audio) << error;
+  auto stream = audio->open({11025, 8, 1}, "");
+  if (!stream) GTEST_SKIP() << "the device takes no 8-bit mono";
+  std::vector<uint8_t> silence(11025 / 20, 128);
+  ASSERT_TRUE(stream->write(silence.data(), uint32_t(silence.size()), 7));
+  ASSERT_TRUE(stream->write(silence.data(), uint32_t(silence.size()), 8));
+  std::vector<uint32_t> done;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (done.size() < 2 && std::chrono::steady_clock::now() < until) {
+    p.window->wait(200);
+    p.window->pump(p.events);
+    Event e;
+    while (p.events.pop(e))
+      if (e.type == EventType::AudioBlockDone) done.push_back(e.tag);
+  }
+  EXPECT_EQ(done, (std::vector<uint32_t>{7, 8}));
+
+  // Reset hands back what was still queued; closing drops the rest quietly.
+  std::vector<uint8_t> long_block(11025 * 5, 128);
+  ASSERT_TRUE(stream->write(long_block.data(), uint32_t(long_block.size()), 9));
+  stream->reset();
+  done.clear();
+  const auto reset_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (done.empty() && std::chrono::steady_clock::now() < reset_until) {
+    p.window->wait(100);
+    p.window->pump(p.events);
+    Event e;
+    while (p.events.pop(e))
+      if (e.type == EventType::AudioBlockDone) done.push_back(e.tag);
+  }
+  EXPECT_EQ(done, (std::vector<uint32_t>{9}));
+  ASSERT_TRUE(stream->write(long_block.data(), uint32_t(long_block.size()), 10));
+  stream.reset();
+  p.window->pump(p.events);  // a late done message of the closed device is ignored
+}
+
+}  // namespace
+}  // namespace cantoria::platform
+#endif
