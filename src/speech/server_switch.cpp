@@ -91,9 +91,15 @@ void read_brisa_settings(SpeechRuntime& rt) {
   s.diphones = dir + base + ".dfn";
 }
 
+int speech_server_family(const BuildVariant& variant, int type) {
+  if (type == kBuiltInServer || type == kSapi54Server) return type;
+  if (variant.sapi5_by_default) return type == kSapi4Server ? kSapi4Server : kSapi5Server;
+  return type == kSapi5Server ? kSapi5Server : kSapi4Server;
+}
+
 bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view output_name,
                          int type) {
-  rt.server.type = type;
+  rt.server.type = speech_server_family(rt.config.variant, type);
   rt.server.external.reset();
   const bool ok =
       builtin(rt) ? brisa_start(rt, speed, pitch) : external(rt).start(rt, voice, speed, pitch, output_name);
