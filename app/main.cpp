@@ -3,5 +3,5 @@
 #include "vidaria_program.h"
 
 int main(int argc, char** argv) {
-  return vidaria::run_vidaria({"vidaria-light", false}, argc, argv);
+  return vidaria::run_vidaria({"vidaria-light", false, cantoria::kFullBuild}, argc, argv);
 }

@@ -5,5 +5,5 @@
 #include "runtime/launcher.h"
 
 int main(int argc, char** argv) {
-  return cantoria::run_script_file_program({"cantoria", true}, argc, argv);
+  return cantoria::run_script_file_program({"cantoria", true, cantoria::kFullBuild}, argc, argv);
 }
