@@ -61,9 +61,8 @@ void start_configured_server(FormsRuntime& rt) {
   const int voice = read_config_int(rt.config, "SERVFALA", "VOZ", 0);
   int speed = read_config_int(rt.config, "SERVFALA", "VELOCIDADE", 0);
   const int pitch = read_config_int(rt.config, "SERVFALA", "TOM", 0);
-  const int type =
-      speech_server_family(rt.config.variant, read_config_int(rt.config, "SERVFALA", "TIPOSAPI", 0));
-  if (type != 4 && speed > 10) speed = 0;
+  const int type = read_config_int(rt.config, "SERVFALA", "TIPOSAPI", 0);
+  if (speech_server_family(rt.config.variant, type) != kSapi4Server && speed > 10) speed = 0;
   const bool started = start_speech_server(rt, voice, speed, pitch, "", type);
   speech_set_server(rt, started, type);
 }

@@ -20,7 +20,8 @@ bool builtin(const SpeechRuntime& rt) {
 }
 
 ExternalSpeechServer& external(SpeechRuntime& rt) {
-  if (!rt.server.external) rt.server.external = make_external_speech_server(rt.server.type);
+  if (!rt.server.external)
+    rt.server.external = make_external_speech_server(speech_server_family(rt.config.variant, rt.server.type));
   return *rt.server.external;
 }
 
@@ -99,7 +100,7 @@ int speech_server_family(const BuildVariant& variant, int type) {
 
 bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view output_name,
                          int type) {
-  rt.server.type = speech_server_family(rt.config.variant, type);
+  rt.server.type = type;
   rt.server.external.reset();
   const bool ok =
       builtin(rt) ? brisa_start(rt, speed, pitch) : external(rt).start(rt, voice, speed, pitch, output_name);
