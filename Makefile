@@ -87,7 +87,7 @@ host-tools: bootstrap
 # A folder a Windows user copies and runs: the programs with their data.
 windows: host-tools
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WIN_CMAKE_FLAGS)
-	cmake --build $(BUILD_WIN) -j $(JOBS) --target cantoria vidaria-light brisa_data voice_data
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target cantoria vidaria-light vidaria-light-reduced brisa_data voice_data
 	rm -rf $(BUILD_WIN)/Cantoria
 	cmake --install $(BUILD_WIN) --prefix $(abspath $(BUILD_WIN))/Cantoria --strip
 
@@ -98,7 +98,7 @@ ifeq ($(WIN_TESTS),all)
 WIN_TEST_TARGETS =
 WIN_TEST_SELECT =
 else
-WIN_TEST_TARGETS = --target cantoria brisa_data voice_data
+WIN_TEST_TARGETS = --target cantoria cantoria-reduced brisa_data voice_data
 WIN_TEST_SELECT = -L golden
 endif
 test-windows: windows

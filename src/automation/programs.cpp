@@ -1,5 +1,6 @@
 #include "automation/programs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -149,6 +150,9 @@ bool launch_program(FormsRuntime& rt, AutomationState& st, std::string_view prog
   for (std::string& a : split_windows_arguments(parameters)) windows_args.push_back(std::move(a));
   std::vector<std::string> argv = native_arguments(rt, windows_args);
   const std::string path = argv.front();
+  // Speech said while the arguments were read is heard out before the
+  // program takes the sound device.
+  if (rt.config.variant.launcher_reduced_waits) wait_while_speaking(rt);
   if (spawn_and_keep(st, std::move(argv))) return true;
   // Not a program: a document or folder the desktop opens with its own.
   const std::string document = to_native_path(rt.config, target);
@@ -212,11 +216,19 @@ void wait_for_program_return(FormsRuntime& rt, AutomationState& st) {
     if (!st.desktop->foreground_window(front) || front != console) break;
   }
   while (!rt.quitting && st.desktop->foreground_window(front) && front != console) delay_pumping(rt, 100);
-  int pause = 1000;
-  if (!parse_config_number(read_config_value(rt.config, "SONARA", "TEMPOESPERAPROGVOLTAR"), pause) ||
-      pause < 0 || pause > 1000)
-    pause = 1000;
-  if (!rt.quitting) delay_pumping(rt, static_cast<uint16_t>(pause));
+  if (!rt.quitting) delay_pumping(rt, program_return_pause(rt.config));
+}
+
+uint16_t program_return_pause(ConfigState& config) {
+  const std::string value = read_config_value(config, "SONARA", "TEMPOESPERAPROGVOLTAR");
+  int pause = 0;
+  if (config.variant.launcher_reduced_waits) {
+    // No upper limit but the wait's own; a negative pause is none.
+    if (!parse_config_number(text::trim(value), pause)) return 500;
+    return static_cast<uint16_t>(std::clamp(pause, 0, 65535));
+  }
+  if (!parse_config_number(value, pause) || pause < 0 || pause > 1000) return 1000;
+  return static_cast<uint16_t>(pause);
 }
 
 bool program_running(AutomationState& st, std::string_view name) {

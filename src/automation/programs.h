@@ -2,6 +2,7 @@
 // captured one wrote.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 namespace cantoria {
 
 struct FormsRuntime;
+struct ConfigState;
 
 enum class LaunchMode {
   shown_awaited,  // started, then wait until the user is back in the console
@@ -49,6 +51,8 @@ std::string read_captured_output(AutomationState& st);
 // TEMPOESPERAPROGVOLTAR. Without a window system that can say which window
 // is in front, returns at once (and says why, once per run).
 void wait_for_program_return(FormsRuntime& rt, AutomationState& st);
+// The pause after the user is back (SONARA/TEMPOESPERAPROGVOLTAR), in ms.
+uint16_t program_return_pause(ConfigState& config);
 
 // Whether a running process has this name (upper/lower case alike, a
 // trailing ".exe" of the wanted name ignored, folders of the wanted name

@@ -488,7 +488,8 @@ void transcribe_word(const RuleSet& rules, std::string_view w, int stress, std::
 }
 
 std::vector<std::string> transcribe(const RuleSet& rules, const ExceptionList& exceptions,
-                                    const std::vector<std::string>& token_lines, bool final) {
+                                    const std::vector<std::string>& token_lines, bool final,
+                                    bool liaison_skips_stress) {
   std::vector<std::string> out;
   out.reserve(token_lines.size() * 8);
   for (const std::string& line : token_lines) {
@@ -523,15 +524,15 @@ std::vector<std::string> transcribe(const RuleSet& rules, const ExceptionList& e
     transcribe_word(rules, word, stress, out);
   }
   if (final) out.push_back("__");
-  apply_liaison(out);
+  apply_liaison(out, liaison_skips_stress);
   return out;
 }
 
-void apply_liaison(std::vector<std::string>& lines) {
+void apply_liaison(std::vector<std::string>& lines, bool skips_stress) {
   for (size_t c = 3; c + 1 < lines.size(); ++c) {
     if (lines[c].empty() || lines[c][0] != ';') continue;
     std::string_view first = lines[c + 1];
-    if (!first.empty() && first[0] == '>') first.remove_prefix(1);
+    if (skips_stress && !first.empty() && first[0] == '>') first.remove_prefix(1);
     if (!first.empty() && byte_of(first[0]) == kStressEndMarker) first.remove_prefix(1);
     if (first.empty() || std::string_view("aeiouwy").find(first[0]) == std::string_view::npos) continue;
     std::string& last = lines[c - 2];

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/build_variant.h"
+
 namespace cantoria::brisa {
 
 // One rewrite rule: left(match)right=output. Contexts and match hold at
@@ -55,8 +57,11 @@ void transcribe_word(const RuleSet& rules, std::string_view word, int stress, st
 // phones or its pause; "__" for sentence marks and at the end (unless
 // `final` is false, for a text cut into pieces); then the liaison pass.
 std::vector<std::string> transcribe(const RuleSet& rules, const ExceptionList& exceptions,
-                                    const std::vector<std::string>& token_lines, bool final = true);
+                                    const std::vector<std::string>& token_lines, bool final = true,
+                                    bool liaison_skips_stress = kFullBuild.liaison_skips_stress);
 // Final r2 and s2 before a word that begins with a vowel become r and z.
-void apply_liaison(std::vector<std::string>& lines);
+// The vowel is looked for behind a leading "¨", and behind a stress mark
+// ">" too when skips_stress is set.
+void apply_liaison(std::vector<std::string>& lines, bool skips_stress = kFullBuild.liaison_skips_stress);
 
 }  // namespace cantoria::brisa

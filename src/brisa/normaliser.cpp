@@ -278,7 +278,8 @@ std::string find_abbreviation(const Abbreviations& table, std::string_view word)
   return "";
 }
 
-std::string symbol_name(uint8_t code) {
+std::string symbol_name(uint8_t code, std::string_view backslash_name) {
+  if (code == '\\') return std::string(backslash_name);
   if (text::is_ascii_letter(char(code))) return letter_name(char(code));
   if (code >= 225 && code <= 252) code = static_cast<uint8_t>(code - 32);
   if (code == 224) code = 192;
@@ -287,8 +288,8 @@ std::string symbol_name(uint8_t code) {
   return "";
 }
 
-TextReader::TextReader(const Abbreviations& table, std::string_view text)
-    : table_(table), t_(text), shouted_(!has_lower_case(text)) {}
+TextReader::TextReader(const Abbreviations& table, std::string_view text, std::string_view backslash_name)
+    : table_(table), backslash_name_(backslash_name), t_(text), shouted_(!has_lower_case(text)) {}
 
 bool TextReader::letter_at(size_t i) const {
   return i < t_.size() && is_text_letter(t_[i]);
@@ -307,7 +308,7 @@ void TextReader::say(std::string_view words) {
 void TextReader::spell(std::string_view letters) {
   for (char c : letters) {
     if (c == '-' || c == '.') continue;
-    say(is_text_letter(c) ? letter_name(c) : symbol_name(byte_of(c)));
+    say(is_text_letter(c) ? letter_name(c) : symbol_name(byte_of(c), backslash_name_));
   }
 }
 
@@ -525,16 +526,17 @@ std::string TextReader::read() {
       say("por cento");
       ++p_;
     } else {
-      say(symbol_name(byte_of(c)));
+      say(symbol_name(byte_of(c), backslash_name_));
       ++p_;
     }
   }
   return out_;
 }
 
-std::string normalise_text(const Abbreviations& table, std::string_view input) {
-  if (input.size() == 1) return symbol_name(byte_of(input[0]));
-  return TextReader(table, input).read();
+std::string normalise_text(const Abbreviations& table, std::string_view input,
+                           std::string_view backslash_name) {
+  if (input.size() == 1) return symbol_name(byte_of(input[0]), backslash_name);
+  return TextReader(table, input, backslash_name).read();
 }
 
 }  // namespace cantoria::brisa

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brisa/numbers.h"
+#include "config/build_variant.h"
 
 namespace cantoria::brisa {
 
@@ -33,9 +34,11 @@ void parse_abbreviations(Abbreviations& table, std::string_view text);
 // The expansion of the first key equal to the upper-cased word, or empty.
 std::string find_abbreviation(const Abbreviations& table, std::string_view word);
 
-// The spoken name of a character, or empty when it has none.
-std::string symbol_name(uint8_t code);
+// The spoken name of a character, or empty when it has none. The backslash's
+// name is the one thing the builds name differently.
+std::string symbol_name(uint8_t code, std::string_view backslash_name = kFullBuild.backslash_name);
 
-std::string normalise_text(const Abbreviations& table, std::string_view text);
+std::string normalise_text(const Abbreviations& table, std::string_view text,
+                           std::string_view backslash_name = kFullBuild.backslash_name);
 
 }  // namespace cantoria::brisa

@@ -137,7 +137,8 @@ struct FrontEndPiece {
 template <typename Fn>
 void for_each_piece(BrisaRuntime& rt, std::string_view text, bool with_prosody, Fn fn) {
   BrisaState& b = rt.brisa;
-  const std::string normalised = brisa::normalise_text(b.abbreviations, text);
+  const std::string normalised =
+      brisa::normalise_text(b.abbreviations, text, rt.config.variant.backslash_name);
   const std::vector<brisa::Token> tokens = brisa::make_tokens(b.prosody, normalised);
   const std::vector<Piece> pieces = cut_into_pieces(tokens);
   char level = '5';
@@ -147,7 +148,8 @@ void for_each_piece(BrisaRuntime& rt, std::string_view text, bool with_prosody, 
         brisa::assign_patterns(b.prosody, tokens, piece.begin, piece.end, level);
     if (!token_lines.empty()) level = token_lines.back()[2];
     FrontEndPiece result;
-    result.transcription = brisa::transcribe(b.rules, b.exceptions, token_lines, piece.end == tokens.size());
+    result.transcription = brisa::transcribe(b.rules, b.exceptions, token_lines, piece.end == tokens.size(),
+                                             rt.config.variant.liaison_skips_stress);
     if (with_prosody) {
       result.mbrola_lines = brisa::make_phone_lines(b.prosody, b.diphones, b.phone_state,
                                                     result.transcription, b.duration_factor, b.pitch_factor);

@@ -13,11 +13,12 @@ namespace cantoria::brisa {
 
 class TextReader {
  public:
-  TextReader(const Abbreviations& table, std::string_view text);
+  TextReader(const Abbreviations& table, std::string_view text, std::string_view backslash_name);
   std::string read();
 
  private:
   const Abbreviations& table_;
+  std::string_view backslash_name_;
   std::string_view t_;
   size_t p_ = 0;
   std::string out_;

@@ -109,6 +109,7 @@ std::string folder_as_script(const std::string& native) {
 std::string program_root(ConfigState& config) {
   const std::string program = folder_as_script(program_directory(config));
   std::string root = raw_value(config, config_file_path(config), "SONARA", "PGMSONARA", kConfigValueMax);
+  if (config.variant.system_config_only) return root.empty() || root.front() == '@' ? program : root;
   if (root.empty() && config.legacy_lookup) {
     const std::string system = system_config_dir(config);
     if (!system.empty())
@@ -133,7 +134,30 @@ std::string program_root(ConfigState& config) {
 // Replaces every "@@\" first, then every "@\" of what is left. Only the
 // text of the value is scanned, never what was put in, so a folder whose
 // name holds "@\" cannot make the expansion loop.
+// With the system file alone there is no configuration folder of the user's
+// to stand for: a leading "@" and every "@\" are the program root.
+std::string expand_root_shorthands(ConfigState& config, const std::string& value) {
+  if (value.empty() || (value.front() != '@' && value.find("@\\") == std::string::npos)) return value;
+  const std::string root = program_root(config);
+  std::string out;
+  size_t i = 0;
+  if (value.front() == '@') {
+    out = root;
+    i = 1;
+  }
+  while (i < value.size()) {
+    if (value.compare(i, 2, "@\\") == 0) {
+      out += root + "\\";
+      i += 2;
+    } else {
+      out += value[i++];
+    }
+  }
+  return out;
+}
+
 std::string expand_shorthands(ConfigState& config, const std::string& value) {
+  if (config.variant.system_config_only) return expand_root_shorthands(config, value);
   if (value == "@") return folder_as_script(program_directory(config));
   if (value.find("@\\") == std::string::npos) return value;
   std::string out;
@@ -243,6 +267,7 @@ std::string config_dir_native(ConfigState& config) {
     if (cut == std::string::npos) return ".";
     return cut == 0 ? "/" : config.file_override.substr(0, cut);
   }
+  if (config.variant.system_config_only) return program_directory(config);
   const std::string user = user_config_folder();
   if (platform::is_file(ini_path_in(user))) return user;
   const std::string system = system_config_dir(config);
@@ -255,8 +280,10 @@ std::string find_config_dir(ConfigState& config) {
 }
 
 std::string read_config_value(ConfigState& config, std::string_view section, std::string_view key) {
+  const bool system_only = config.variant.system_config_only;
+  if (system_only && text::trim(section).empty()) section = "SONARA";
   std::string value = raw_value(config, config_file_path(config), section, key, kConfigValueMax);
-  if (value.empty() && config.legacy_lookup) {
+  if (value.empty() && config.legacy_lookup && !system_only) {
     const std::string system = system_config_dir(config);
     if (!system.empty()) value = raw_value(config, ini_path_in(system), section, key, kConfigValueMax);
   }

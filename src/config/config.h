@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "config/build_variant.h"
 #include "config/speed_settings.h"
 #include "platform/filesystem.h"
 
@@ -34,6 +35,8 @@ struct IniCacheEntry {
 };
 
 struct ConfigState {
+  // What this program is built as; set by main before the modules start.
+  BuildVariant variant;
   std::string file_override;  // --config: use this Sonara.ini (native)
   SpeedSettings speed;  // for the current speed, see read_speed_settings
   // A key missing in the user's file is looked up in the system file too.

@@ -216,14 +216,14 @@ void console_handle_input(ConsoleRuntime& rt, const Event& e) {
       handle_char(rt, e);
       break;
     case EventType::MouseButton:
-      handle_mouse_button(rt, e);
+      if (rt.config.variant.mouse_keys) handle_mouse_button(rt, e);
       break;
     case EventType::MouseWheel:
-      handle_wheel(rt, e);
+      if (rt.config.variant.mouse_keys) handle_wheel(rt, e);
       break;
     case EventType::FocusGained:
       c.focused = true;
-      if (e.buttons_down) c.swallow_next_click = true;
+      if (e.buttons_down && rt.config.variant.mouse_keys) c.swallow_next_click = true;
       update_caret(rt);
       break;
     case EventType::FocusLost:

@@ -424,6 +424,7 @@ bool Field::handle_extended(uint8_t code, uint8_t modifiers, uint8_t& ending) {
       change_speed();
       return true;
     case kControlF11:
+      if (!rt.config.variant.power_status_key) break;
       speak_power_status(rt);
       return true;
     case kControlInsert:

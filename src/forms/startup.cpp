@@ -62,7 +62,7 @@ void start_configured_server(FormsRuntime& rt) {
   int speed = read_config_int(rt.config, "SERVFALA", "VELOCIDADE", 0);
   const int pitch = read_config_int(rt.config, "SERVFALA", "TOM", 0);
   const int type = read_config_int(rt.config, "SERVFALA", "TIPOSAPI", 0);
-  if (type != 4 && speed > 10) speed = 0;
+  if (speech_server_family(rt.config.variant, type) != kSapi4Server && speed > 10) speed = 0;
   const bool started = start_speech_server(rt, voice, speed, pitch, "", type);
   speech_set_server(rt, started, type);
 }
@@ -76,7 +76,7 @@ void library_module_start(FormsRuntime& rt) {
 }
 
 void library_startup(FormsRuntime& rt, int speed, std::string_view message_dir) {
-  if (const int zoom = magnifier_zoom(rt); zoom != 0)
+  if (const int zoom = rt.config.variant.magnifier ? magnifier_zoom(rt) : 0; zoom != 0)
     magnifier_startup(rt, zoom, colour_setting(rt, "CORLETRA", 14), colour_setting(rt, "CORFUNDO", 6),
                       colour_setting(rt, "CORCURSOR", 3));
 

@@ -81,13 +81,13 @@ void net_stop(NetState& net) {
   platform::sockets_stop();
 }
 
-uint32_t net_resolve(std::string_view host) {
-  return platform::socket_resolve(host);
+uint32_t net_resolve(std::string_view host, bool digits_are_address) {
+  return platform::socket_resolve(host, digits_are_address);
 }
 
 Socket net_connect(ConsoleRuntime& rt, std::string_view host, int port) {
   if (port <= 0 || port > 65535) return platform::kNoSocket;
-  const uint32_t address = net_resolve(host);
+  const uint32_t address = net_resolve(host, rt.config.variant.digits_are_address);
   if (address == 0) return platform::kNoSocket;
   const Socket s = platform::socket_connect_begin(address, static_cast<uint16_t>(port));
   if (s < 0) return platform::kNoSocket;

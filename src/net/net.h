@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/build_variant.h"
 #include "platform/sockets.h"
 #include "platform/tls_channel.h"
 
@@ -62,7 +63,7 @@ inline constexpr int kReceiveIdleLimitMs = 60000;
 
 bool net_start(NetState& net);
 void net_stop(NetState& net);
-uint32_t net_resolve(std::string_view host);
+uint32_t net_resolve(std::string_view host, bool digits_are_address = kFullBuild.digits_are_address);
 Socket net_connect(ConsoleRuntime& rt, std::string_view host, int port);
 Socket net_connect_ssl(ConsoleRuntime& rt, NetState& net, std::string_view host, int port);
 Socket net_listen(int port);

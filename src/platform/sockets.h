@@ -26,9 +26,10 @@ enum class SocketWait { Readable, Writable };
 bool sockets_start();
 void sockets_stop();
 
-// An IPv4 address in network order, 0 when none. Text that begins with a
-// digit is taken as a dotted address and never looked up.
-uint32_t socket_resolve(std::string_view host);
+// An IPv4 address in network order, 0 when none. With digits_are_address,
+// text that begins with a digit is taken as a dotted address and never
+// looked up; without it every text goes to the name lookup.
+uint32_t socket_resolve(std::string_view host, bool digits_are_address = true);
 // "a.b.c.d" of an address in network order.
 std::string socket_dotted(uint32_t address);
 

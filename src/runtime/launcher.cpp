@@ -231,6 +231,7 @@ int launch(const LaunchProgram& program, const LaunchOptions& options, const cha
   const bool headless = std::string_view(chosen->name) == "headless";
   auto rt = std::make_unique<Runtime>(std::move(chosen));
   Runtime& r = *rt;
+  r.config.variant = program.variant;
   r.config.file_override = options.config_file;
   for (const std::string& param : options.params) r.params.push_back(to_cp1252(param));
   r.transcript.enabled = !options.transcript_file.empty();
@@ -273,6 +274,18 @@ int launch(const LaunchProgram& program, const LaunchOptions& options, const cha
   if (headless && platform::headless_window(*r.platform).input_ended() && r.exit_status != 1)
     r.exit_status = kExitKeysRanOut;
   return finish_program(r);
+}
+
+int run_script_file_program(const LaunchProgram& program, int argc, char** argv) {
+  LaunchOptions options;
+  if (int status = 0; !read_launch_command_line(program, argc, argv, options, status)) return status;
+  // The script is read before any window opens, so a wrong name costs nothing.
+  std::vector<std::string> script;
+  if (!load_script_file(program, options.script, script)) return kExitLaunchError;
+  return launch(program, options, argv[0], [&script](Runtime&, std::vector<std::string>& lines) {
+    lines = std::move(script);
+    return true;
+  });
 }
 
 }  // namespace cantoria

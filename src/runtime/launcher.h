@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/build_variant.h"
 #include "runtime/runtime.h"
 
 namespace cantoria {
@@ -40,8 +41,9 @@ struct LaunchOptions {
 };
 
 struct LaunchProgram {
-  std::string_view name;      // for messages and the script's program name
-  bool reads_script = false;  // the first argument after the options names it
+  std::string_view name;              // for messages and the script's program name
+  bool reads_script = false;          // the first argument after the options names it
+  BuildVariant variant = kFullBuild;  // set in the runtime before any module starts
 };
 
 // Options come first; the script's name (when the program reads one) ends
@@ -71,5 +73,8 @@ using ScriptSource = std::function<bool(Runtime& rt, std::vector<std::string>& l
 // program; returns its exit status.
 int launch(const LaunchProgram& program, const LaunchOptions& options, const char* argv0,
            const ScriptSource& script);
+
+// The whole of a runner's main: the command line, the script file, the run.
+int run_script_file_program(const LaunchProgram& program, int argc, char** argv);
 
 }  // namespace cantoria

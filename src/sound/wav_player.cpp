@@ -58,8 +58,14 @@ bool device_gone(SoundRuntime& rt) {
   return true;
 }
 
-void ensure_ring(WavPlayerState& w) {
-  if (w.ring.empty()) w.ring.assign(size_t(kWavRingSize) * kWavBlockSize, 128);
+const WavRingShape& ring_shape(const SoundRuntime& rt) {
+  static_assert(kReducedBuild.wav.buffers <= kWavRingSize && kFullBuild.wav.buffers <= kWavRingSize);
+  return rt.config.variant.wav;
+}
+
+void ensure_ring(SoundRuntime& rt) {
+  const WavRingShape& shape = ring_shape(rt);
+  if (rt.wav.ring.empty()) rt.wav.ring.assign(size_t(shape.buffers) * shape.block, 128);
 }
 
 void install_done_handler(SoundRuntime& rt) {
@@ -94,20 +100,22 @@ int ensure_device(SoundRuntime& rt, const platform::AudioFormat& format) {
 // Hands one block of m bytes to the device through the next ring buffer.
 void queue_block(SoundRuntime& rt, const uint8_t* data, size_t m) {
   WavPlayerState& w = rt.wav;
-  if (w.queued >= kWavRingSize) {
+  const int buffers = ring_shape(rt).buffers;
+  const uint32_t block = ring_shape(rt).block;
+  if (w.queued >= buffers) {
     // At most two seconds for a buffer to come back; a device that returns
     // nothing must not hang the program.
-    for (int i = 0; i < 40 && w.queued >= kWavRingSize; ++i) {
+    for (int i = 0; i < 40 && w.queued >= buffers; ++i) {
       pump_all_messages(rt);
-      if (w.queued >= kWavRingSize) console_wait_event(rt, 50);
+      if (w.queued >= buffers) console_wait_event(rt, 50);
     }
-    if (w.queued >= kWavRingSize) return;
+    if (w.queued >= buffers) return;
   }
   if (!w.stream) return;
-  ensure_ring(w);
-  w.ring_last = w.ring_last % kWavRingSize + 1;
-  uint8_t* buffer = &w.ring[size_t(w.ring_last - 1) * kWavBlockSize];
-  m = std::min<size_t>(m, kWavBlockSize);
+  ensure_ring(rt);
+  w.ring_last = w.ring_last % buffers + 1;
+  uint8_t* buffer = &w.ring[size_t(w.ring_last - 1) * block];
+  m = std::min<size_t>(m, block);
   std::memcpy(buffer, data, m);
   const platform::AudioFormat& f = w.open_format;
   const bool eight_bit_mono = f.bits == 8 && f.channels == 1;
@@ -120,7 +128,7 @@ void queue_block(SoundRuntime& rt, const uint8_t* data, size_t m) {
   }
   // Ending a short 8-bit block on the silent level avoids a click when the
   // sound stops mid-wave.
-  if (eight_bit_mono && m > 0 && m < kWavBlockSize) buffer[m - 1] = 128;
+  if (eight_bit_mono && m > 0 && m < block) buffer[m - 1] = 128;
   const uint32_t tag = uint32_t(w.ring_last) | (w.generation << kTagRingBits);
   if (!w.stream->write(buffer, uint32_t(length), tag)) return;
   w.in_flight[w.ring_last - 1] = true;
@@ -141,9 +149,9 @@ size_t first_peak(const uint8_t* s, size_t n, size_t from, size_t to) {
 
 }  // namespace
 
-uint32_t wav_file_block_size(uint64_t remaining) {
-  if (remaining > kWavBlockSize && remaining < kWavBlockSize + kWavMinimumBlock) return kWavShortenedBlock;
-  return uint32_t(std::min<uint64_t>(remaining, kWavBlockSize));
+uint32_t wav_file_block_size(uint64_t remaining, const WavRingShape& shape) {
+  if (remaining > shape.block && remaining < shape.block + kWavMinimumBlock) return shape.shortened_block;
+  return uint32_t(std::min<uint64_t>(remaining, shape.block));
 }
 
 size_t wav_cut_block(uint8_t* s, size_t n, uint16_t bits, uint32_t rate) {
@@ -188,7 +196,7 @@ int wav_play_pcm(SoundRuntime& rt, const uint8_t* samples, size_t count, uint32_
   std::vector<uint8_t> scratch;
   size_t done = 0;
   while (done < count) {
-    while (w.queued >= kWavRingSize) {
+    while (w.queued >= ring_shape(rt).buffers) {
       if (key_stops(rt)) {
         wav_stop(rt);
         return 0;
@@ -201,7 +209,7 @@ int wav_play_pcm(SoundRuntime& rt, const uint8_t* samples, size_t count, uint32_
       wav_stop(rt);
       break;
     }
-    const size_t n = std::min<size_t>(kWavBlockSize, count - done);
+    const size_t n = std::min<size_t>(ring_shape(rt).block, count - done);
     if (cut) {
       scratch.assign(samples + done, samples + done + n);
       const size_t m = wav_cut_block(scratch.data(), n, bits, source_rate);
@@ -268,7 +276,7 @@ int wav_play_file(SoundRuntime& rt, std::string_view path) {
     wav_stop(rt);
     return 0;
   }
-  if (w.cut_speech) {
+  if (w.cut_speech && rt.config.variant.fast_sound_folder) {
     const std::string fast = fast_version_path(path);
     if (script_file_exists(rt.config, fast)) {
       w.cut_speech = false;
@@ -300,10 +308,10 @@ int wav_play_file(SoundRuntime& rt, std::string_view path) {
   transcript_add(rt.transcript, "play", file_name_of(path));
 
   uint64_t remaining = wav_read_le32(chunk + 4);
-  std::vector<uint8_t> block(kWavBlockSize);
+  std::vector<uint8_t> block(ring_shape(rt).block);
   int result = 0;
   while (remaining > 0) {
-    const uint32_t want = wav_file_block_size(remaining);
+    const uint32_t want = wav_file_block_size(remaining, ring_shape(rt));
     const size_t got = std::fread(block.data(), 1, want, f);
     if (got == 0) {
       result = kWavBadFile;
@@ -323,7 +331,9 @@ bool wav_busy(SoundRuntime& rt) {
   pump_all_messages(rt);
   if (key_stops(rt)) wav_stop(rt);
   device_gone(rt);
-  return w.queued > 0;
+  if (w.queued > 0) return true;
+  if (ring_shape(rt).close_when_idle && w.stream) wav_player_close(rt);
+  return false;
 }
 
 void wav_wait(SoundRuntime& rt) {
@@ -340,6 +350,7 @@ void wav_stop(SoundRuntime& rt) {
     w.in_flight.fill(false);
     ++w.generation;
   }
+  if (ring_shape(rt).close_when_idle && w.stream) wav_player_close(rt);
   pump_all_messages(rt);
 }
 

@@ -2,11 +2,11 @@
 // through here (recorded letters and messages, number words, the diphone
 // voice, the built-in synthesiser, clicks and tones).
 //
-// Blocks are queued to the platform's audio stream through a ring of 16
-// buffers of 8192 bytes. The player returns as soon as a block is queued; the
-// backend posts AudioBlockDone when a block has been played and the console's
-// pump hands it to wav_block_done, so the queued count only changes while
-// some wait pumps. Every wait here pumps and is cut short by a key.
+// Blocks are queued to the platform's audio stream through a ring of
+// buffers (16 of 8192 bytes; the build variant may shape it otherwise). The player returns as soon as a block
+// is queued; the backend posts AudioBlockDone when a block has been played and the console's pump hands it to
+// wav_block_done, so the queued count only changes while some wait pumps. Every wait here pumps and is cut
+// short by a key.
 #pragma once
 
 #include <array>
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/build_variant.h"
 #include "platform/platform.h"
 #include "sound/wav_format.h"
 
@@ -24,6 +25,7 @@ namespace cantoria {
 
 struct SoundRuntime;
 
+// The most buffers a ring may have.
 inline constexpr int kWavRingSize = 16;
 inline constexpr uint32_t kWavBlockSize = 8192;
 // Between 8193 and 8447 bytes left, a file is read in a block of this size
@@ -46,7 +48,7 @@ struct WavPlayerState {
   std::string device_name;  // SAIDADEAUDIO; empty: the default device
 
   // User-interface thread only (the done handler runs inside the pumps).
-  std::vector<uint8_t> ring;                   // kWavRingSize * kWavBlockSize bytes
+  std::vector<uint8_t> ring;                   // buffers * block bytes of the variant's ring
   int ring_last = 0;                           // ring number (1..16) of the buffer used last
   int queued = 0;                              // buffers handed to the device and not yet done
   std::array<bool, kWavRingSize> in_flight{};  // per ring buffer: handed over, not yet done
@@ -97,6 +99,6 @@ void wav_player_close(SoundRuntime& rt);
 size_t wav_cut_block(uint8_t* samples, size_t count, uint16_t bits, uint32_t rate);
 
 // Size of the next block a file of `remaining` data bytes is read in.
-uint32_t wav_file_block_size(uint64_t remaining);
+uint32_t wav_file_block_size(uint64_t remaining, const WavRingShape& shape = kFullBuild.wav);
 
 }  // namespace cantoria

@@ -171,7 +171,7 @@ void speak_recorded(SpeechRuntime& rt, std::string_view text) {
       }
     } else if (rest.starts_with("://")) {
       spell(rt, ":");
-    } else if (c == 9 || c == 10 || c == 13 || c == ' ') {
+    } else if (c == 9 || c == ' ' || ((c == 10 || c == 13) && rt.config.variant.quiet_control_characters)) {
       // Silent.
     } else if (is_pause_punctuation(c)) {
       punctuation_pause(rt, rest);
@@ -258,12 +258,13 @@ void wait_for_server_speech(SpeechRuntime& rt) {
 }
 
 void say_char(SpeechRuntime& rt, uint8_t code) {
+  const bool quiet = rt.config.variant.quiet_control_characters;
   // Control characters other than form feed are silent.
-  if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return;
+  if (quiet && ((code >= 1 && code <= 11) || (code >= 13 && code <= 31))) return;
   wait_for_server_speech(rt);
   transcript_add(rt.transcript, "char", char_label(code));
   std::string path = rt.speech.diphone_letters_dir + "_" + std::to_string(code) + ".wav";
-  if (!script_file_exists(rt.config, path)) path = rt.speech.diphone_letters_dir + "_unknown.wav";
+  if (quiet && !script_file_exists(rt.config, path)) path = rt.speech.diphone_letters_dir + "_unknown.wav";
   wav_play_file(rt, path);
 }
 

@@ -20,7 +20,8 @@ bool builtin(const SpeechRuntime& rt) {
 }
 
 ExternalSpeechServer& external(SpeechRuntime& rt) {
-  if (!rt.server.external) rt.server.external = make_external_speech_server(rt.server.type);
+  if (!rt.server.external)
+    rt.server.external = make_external_speech_server(speech_server_family(rt.config.variant, rt.server.type));
   return *rt.server.external;
 }
 
@@ -89,6 +90,12 @@ void read_brisa_settings(SpeechRuntime& rt) {
   s.abbreviations = dir + base + ".abr";
   s.prosody = dir + base + ".pro";
   s.diphones = dir + base + ".dfn";
+}
+
+int speech_server_family(const BuildVariant& variant, int type) {
+  if (type == kBuiltInServer || type == kSapi54Server) return type;
+  if (variant.sapi5_by_default) return type == kSapi4Server ? kSapi4Server : kSapi5Server;
+  return type == kSapi5Server ? kSapi5Server : kSapi4Server;
 }
 
 bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view output_name,

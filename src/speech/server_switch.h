@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/build_variant.h"
 #include "platform/speech_server.h"
 
 namespace cantoria {
@@ -53,6 +54,14 @@ struct ServerSwitchState {
 };
 
 inline constexpr int kBuiltInServer = 3;
+inline constexpr int kSapi4Server = 4;
+inline constexpr int kSapi5Server = 5;
+inline constexpr int kSapi54Server = 54;
+
+// The server a TIPOSAPI value selects, as one of the four numbers above:
+// the full build takes every unknown value (and an absent one, 0) as SAPI 5,
+// the reduced one as SAPI 4.
+int speech_server_family(const BuildVariant& variant, int type);
 
 // type: 3 the built-in synthesiser, 4, 5 and 54 the external-server family.
 bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std::string_view voice_name,

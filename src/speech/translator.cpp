@@ -63,7 +63,7 @@ int load_diphone_voice(SpeechRuntime& rt, int /*speed*/) {
   if (!t.units.samples_file) return 1;
 
   if (!read_whole_file(rt, t.diphone_dir + kRuleFileName, bytes)) return 2;
-  t.rules_report = translator::parse_rules(as_text(bytes), t.rules);
+  t.rules_report = translator::parse_rules(as_text(bytes), t.rules, rt.config.variant.rule_file_comments);
   if (!read_whole_file(rt, t.diphone_dir + kExceptionFileName, bytes)) return 2;
   t.exceptions_report = translator::parse_exceptions(as_text(bytes), t.rules);
 

@@ -118,10 +118,10 @@ const char* high_character_replacement(u8 c) {
 
 }  // namespace
 
-LoadReport parse_rules(std::string_view text, RuleSet& rules) {
+LoadReport parse_rules(std::string_view text, RuleSet& rules, bool comments) {
   LoadReport report;
   for_each_line(text, [&](std::string_view line) {
-    if (line.empty() || line[0] == ';') return;
+    if (line.empty() || (comments && line[0] == ';')) return;
     size_t pos = 0;
     Rule rule;
     const std::string_view left = next_part(line, pos, '(');

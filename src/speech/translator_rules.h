@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/build_variant.h"
+
 namespace cantoria::translator {
 
 inline constexpr size_t kMaxContext = 5;
@@ -50,10 +52,11 @@ struct RuleSet {
   std::vector<Exception> exceptions;  // sorted by key, byte order
 };
 
-// Reads rule-file text. ";" lines are comments; a line without a match
-// part, or whose match starts outside codes 32-95, is skipped. Over-long
-// parts are cut to their sizes.
-LoadReport parse_rules(std::string_view text, RuleSet& rules);
+// Reads rule-file text. ";" lines are comments (unless comments is false:
+// then they are read like any other line); a line without a match part, or
+// whose match starts outside codes 32-95, is skipped. Over-long parts are
+// cut to their sizes.
+LoadReport parse_rules(std::string_view text, RuleSet& rules, bool comments = kFullBuild.rule_file_comments);
 // Reads exception-file text ("key=value|comment"). Lines without "=", with
 // an empty key, or longer than 255 characters are skipped; reading stops
 // after 15000 entries.

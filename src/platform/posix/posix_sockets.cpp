@@ -56,11 +56,11 @@ bool sockets_start() {
 
 void sockets_stop() {}
 
-uint32_t socket_resolve(std::string_view host) {
+uint32_t socket_resolve(std::string_view host, bool digits_are_address) {
   // The text may hold a zero byte or be unterminated: copy it first.
   const std::string name(host.substr(0, host.find('\0')));
   if (name.empty()) return 0;
-  if (name[0] >= '0' && name[0] <= '9') {
+  if (digits_are_address && name[0] >= '0' && name[0] <= '9') {
     in_addr parsed{};
     return inet_aton(name.c_str(), &parsed) ? parsed.s_addr : 0;
   }

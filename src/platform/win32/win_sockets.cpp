@@ -81,10 +81,10 @@ bool sockets_start() {
 
 void sockets_stop() {}
 
-uint32_t socket_resolve(std::string_view host) {
+uint32_t socket_resolve(std::string_view host, bool digits_are_address) {
   const std::string name(host.substr(0, host.find('\0')));
   if (name.empty()) return 0;
-  if (name[0] >= '0' && name[0] <= '9') {
+  if (digits_are_address && name[0] >= '0' && name[0] <= '9') {
     in_addr parsed{};
     return inet_pton(AF_INET, name.c_str(), &parsed) == 1 ? parsed.s_addr : 0;
   }

@@ -215,5 +215,28 @@ TEST_F(ProgramsTest, WithoutAWindowSystemTheWaitReturnsAndSaysWhyOnce) {
   EXPECT_EQ(said, 1);
 }
 
+// The pause after a program gives the console back: the full build keeps
+// it within 0-1000 ms (1000 otherwise); the reduced one trims blanks, takes
+// 500 ms for anything that is not a number and sets no upper limit.
+TEST(ProgramReturnPause, ByBuild) {
+  const struct {
+    const char* value;  // absent when null
+    int full, reduced;
+  } cases[] = {
+      {nullptr, 1000, 500}, {"250", 250, 250},   {"\" 250 \"", 1000, 250}, {"3000", 1000, 3000},
+      {"-5", 1000, 0},      {"logo", 1000, 500}, {"99999", 1000, 65535},
+  };
+  for (const auto& c : cases) {
+    for (const bool reduced : {false, true}) {
+      auto rt = testing::make_layer_runtime<FormsRuntime>();
+      rt->config.variant = reduced ? kReducedBuild : kFullBuild;
+      testing::use_test_config(
+          *rt, c.value ? std::string("[SONARA]\nTEMPOESPERAPROGVOLTAR=") + c.value + "\n" : "");
+      EXPECT_EQ(program_return_pause(rt->config), reduced ? c.reduced : c.full)
+          << (c.value ? c.value : "(absent)") << (reduced ? " reduced" : " full");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cantoria

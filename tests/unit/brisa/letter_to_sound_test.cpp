@@ -205,5 +205,20 @@ TEST(Liaison, FinalRAndSBeforeAVowel) {
   EXPECT_EQ(lines[32], "s2");  // the last word has no word after it
 }
 
+// The reduced build looks through "¨" only: a next word that begins with a
+// stressed vowel (">") leaves the final r2 or s2 alone.
+TEST(Liaison, ReducedBuildStopsAtTheStressMark) {
+  const Lines words = {";555|", "__",       "",      ";555|mar", "m", ">a",       "r2", "",   ";555|alto",
+                       ">a",    "w",        "t",     "u",        "",  ";555|mas", "m",  ">a", "s2",
+                       "",      ";555|uma", "¨u"_cp, "m",        "a", "",         "__"};
+  Lines full = words, reduced = words;
+  apply_liaison(full);
+  apply_liaison(reduced, kReducedBuild.liaison_skips_stress);
+  EXPECT_EQ(full[6], "r");
+  EXPECT_EQ(reduced[6], "r2");
+  EXPECT_EQ(full[17], "z");
+  EXPECT_EQ(reduced[17], "z");  // "¨" is looked through in both
+}
+
 }  // namespace
 }  // namespace cantoria::brisa

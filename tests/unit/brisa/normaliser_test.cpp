@@ -155,6 +155,17 @@ TEST(SymbolName, NamedAndUnnamedCodes) {
   EXPECT_EQ(symbol_name(0xFF), "");
 }
 
+TEST(SymbolName, TheBackslashByBuild) {
+  const Abbreviations none;
+  EXPECT_EQ(symbol_name('\\'), "raiz");
+  EXPECT_EQ(normalise_text(none, "\\"), "raiz");
+  EXPECT_EQ(symbol_name('\\', kReducedBuild.backslash_name), "barra invertida");
+  EXPECT_EQ(normalise_text(none, "\\", kReducedBuild.backslash_name), "barra invertida");
+  EXPECT_NE(normalise_text(none, "a\\b", kReducedBuild.backslash_name).find("barra invertida"),
+            std::string::npos);
+  EXPECT_EQ(symbol_name('/', kReducedBuild.backslash_name), symbol_name('/'));
+}
+
 Abbreviations table_with(std::string_view text) {
   Abbreviations t;
   parse_abbreviations(t, text);

@@ -207,6 +207,46 @@ TEST_F(ConfigFiles, ProgramRootComesFromPgmsonaraWithoutLoopingOnItself) {
   }
 }
 
+// The reduced build reads the shipped file alone: never the user's, no
+// fallback, SONARA for an unnamed section, and "@" at the start standing for
+// the program root like "@\".
+TEST_F(ConfigFiles, ReducedBuildReadsTheSystemFileAlone) {
+  config.variant = kReducedBuild;
+  system_ini(
+      "[SONARA]\nK=sem seção\n[T]\nK=sistema\nSO=do sistema\nPROG=@\nAT=@x\nPGM=@\\som\nMID=x@\\y\n"_cp);
+  user_ini("[T]\nK=usuario\nSO=\n");
+  EXPECT_EQ(find_config_dir(config), program_dir);
+  struct Case {
+    const char* section;
+    const char* key;
+    std::string expected;
+  } cases[] = {
+      {"T", "K", "sistema"},
+      {"T", "SO", "do sistema"},
+      {"", "K", "sem seção"_cp},
+      {"T", "PROG", program_dir},
+      {"T", "AT", program_dir + "x"},
+      {"T", "PGM", program_dir + "\\som"},
+      {"T", "MID", "x" + program_dir + "\\y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value(c.section, c.key), c.expected) << c.section << "/" << c.key;
+
+  // --config still names the file, and a key missing there is not looked
+  // up in the shipped one.
+  config.file_override = root + "/outro.ini";
+  write(config.file_override, "[T]\nK=outro\n");
+  config.legacy_lookup = true;
+  EXPECT_EQ(value("T", "K"), "outro");
+  EXPECT_EQ(value("T", "SO"), "");
+
+  // The full build reads the user's file and leaves "@x" alone.
+  config = ConfigState{};
+  config.program_dir = program_dir;
+  EXPECT_EQ(value("T", "K"), "usuario");
+  EXPECT_EQ(value("T", "AT"), "@x");  // from the shipped file, by the fallback
+  EXPECT_EQ(value("", "K"), "");
+}
+
 TEST_F(ConfigFiles, ReadsTheFileAgainOnlyWhenItChanges) {
   user_ini("[A]\nK=1\n");
   EXPECT_EQ(value("A", "K"), "1");

@@ -81,6 +81,12 @@ TEST_F(Startup, MagnifierZoomFromTheLowVisionSection) {
   EXPECT_EQ(rt->forms.magnifier.background_colour, 1);
 }
 
+TEST_F(Startup, ReducedBuildHasNoMagnifier) {
+  rt->config.variant = kReducedBuild;
+  start("[BAIXAVISAO]\nAMPLIACAO=4\n");
+  EXPECT_EQ(rt->forms.magnifier.zoom, 0);
+}
+
 TEST(StartupFailure, AVoiceThatCannotLoadSaysWhyWaitsForEnterAndEndsTheProgram) {
   auto rt = testing::make_layer_runtime<FormsRuntime>("{Enter}");
   library_module_start(*rt);

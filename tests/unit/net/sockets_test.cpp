@@ -127,6 +127,12 @@ TEST(NetResolve, DottedAddressesAndUnknownNames) {
   EXPECT_EQ(net_resolve("999.1.1.1"), 0u);
   EXPECT_EQ(net_resolve("nao-existe.invalid"), 0u);
   EXPECT_EQ(net_resolve(""), 0u);
+  // Without the dotted-address shortcut (the reduced build) every text is
+  // looked up: addresses still resolve, text that only starts like one no
+  // longer does.
+  EXPECT_EQ(net_resolve("127.0.0.1 x"), htonl(0x7f000001));
+  EXPECT_EQ(net_resolve("127.0.0.1", false), htonl(0x7f000001));
+  EXPECT_EQ(net_resolve("127.0.0.1 x", false), 0u);
   auto rt = cantoria::testing::make_layer_runtime<SpeechRuntime>();
   EXPECT_EQ(net_connect(*rt, "nao-existe.invalid", 80), -1);
   NetState net;

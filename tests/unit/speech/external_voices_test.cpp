@@ -107,6 +107,25 @@ TEST(ExternalVoices, VoiceRateAndPitchByType) {
   }
 }
 
+// The builds number the servers differently: an unknown TIPOSAPI (an
+// absent one is 0) is SAPI 5 in the full build and SAPI 4 in the reduced
+// one, where a voice outside the list fails instead of falling back.
+TEST(ExternalVoices, UnknownTypesByBuild) {
+  const struct {
+    bool reduced;
+    int type;
+    bool starts;
+  } cases[] = {
+      {false, 0, true}, {false, 7, true}, {false, 5, true}, {false, 54, true}, {true, 0, false},
+      {true, 7, false}, {true, 4, false}, {true, 5, true},  {true, 54, true},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.rt->config.variant = c.reduced ? kReducedBuild : kFullBuild;
+    EXPECT_EQ(start_speech_server(*f.rt, 4, 2, 0, "", c.type), c.starts) << c.reduced << " " << c.type;
+  }
+}
+
 TEST(ExternalVoices, NoVoiceOrNoServerFailsTheStart) {
   Fixture f;
   f.server->voice_names.clear();

@@ -134,6 +134,21 @@ TEST(TranslatorExceptions, ReadingStopsAtTheLimit) {
                              [](const Exception& a, const Exception& b) { return a.key < b.key; }));
 }
 
+// Without comments (the reduced build) a ";" line is read as a rule: one
+// with a match part counts, the others are skipped as bad lines.
+TEST(TranslatorRuleFile, EveryLineIsARuleWithoutComments) {
+  const char* text = "; comentario\n;(A)=a|\n(B)=b|\n";
+  RuleSet with, without;
+  const LoadReport commented = parse_rules(text, with);
+  const LoadReport plain = parse_rules(text, without, kReducedBuild.rule_file_comments);
+  EXPECT_EQ(commented.accepted, 1);
+  EXPECT_EQ(commented.skipped, 0);
+  EXPECT_EQ(plain.accepted, 2);
+  EXPECT_EQ(plain.skipped, 1);
+  ASSERT_EQ(without.lists['A' - kFirstRuleChar].size(), 1u);
+  EXPECT_EQ(without.lists['A' - kFirstRuleChar][0].left, ";");
+}
+
 TEST(TranslatorRuleFile, PartsCommentsAndBadLines) {
   RuleSet rules;
   const LoadReport report = parse_rules(

@@ -131,6 +131,37 @@ TEST_F(WavPlayer, AFileOf8200BytesIsPlayedAs7936And264) {
   EXPECT_FALSE(wav_busy(*rt_)) << "a file returns only when it has been played";
 }
 
+// The reduced build's player: blocks of 65534 bytes (65278 before a short
+// last one), the device closed whenever the player is idle, and no fast
+// versions.
+TEST_F(WavPlayer, ReducedBuildRingBlocksDeviceAndNoFastVersion) {
+  rt_->config.variant = kReducedBuild;
+  const std::vector<uint8_t> samples = ramp(65600);
+  EXPECT_EQ(wav_play_file(*rt_, file("x.wav", wav_bytes(samples))), 0);
+  EXPECT_EQ(block_sizes(), (std::vector<uint32_t>{65278, 322}));
+  EXPECT_EQ(wav_play_file(*rt_, file("x.wav", wav_bytes(samples))), 0);
+  EXPECT_EQ(audio().opened_devices().size(), 2u) << "closed after the first sound, opened again";
+
+  audio().clear_captured();
+  const std::vector<uint8_t> normal(4000, 200), fast = ramp(3000);
+  const std::string path = file("_65.wav", wav_bytes(normal));
+  write_file(letters() / "rapido" / "_65.wav", wav_bytes(fast));
+  rt_->wav.cut_speech = true;
+  EXPECT_EQ(wav_play_file(*rt_, path), 0);
+  ASSERT_EQ(audio().captured().size(), 1u);
+  EXPECT_EQ(audio().captured()[0].data[0], 200) << "the file itself, not its fast version";
+}
+
+TEST(WavBlocks, ReducedBuildFileBlocks) {
+  struct Case {
+    uint64_t remaining;
+    uint32_t block;
+  } cases[] = {{8193, 8193},   {65534, 65534}, {65535, 65278},
+               {65789, 65278}, {65790, 65534}, {1000000, 65534}};
+  for (const Case& c : cases)
+    EXPECT_EQ(wav_file_block_size(c.remaining, kReducedBuild.wav), c.block) << c.remaining;
+}
+
 TEST_F(WavPlayer, ShortBlocksArePaddedWithTheFormatsSilence) {
   const std::vector<uint8_t> samples = ramp(100);
   ASSERT_EQ(wav_play_pcm(*rt_, samples.data(), samples.size(), 11025, 1, 8), 0);
