@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
@@ -369,19 +368,6 @@ bool parse_headless_faults(std::string_view text, HeadlessFaults& faults, std::s
     }
   }
   return true;
-}
-
-int64_t limit_file_size(int64_t bytes) {
-  // Past the limit the kernel shortens the write, then fails it with EFBIG
-  // and sends SIGXFSZ, which would end the process before the program
-  // could report the failure.
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit {};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  const int64_t before = limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<int64_t>(limit.rlim_cur);
-  limit.rlim_cur = bytes < 0 ? limit.rlim_max : std::min<rlim_t>(static_cast<rlim_t>(bytes), limit.rlim_max);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  return before;
 }
 
 std::unique_ptr<Platform> make_headless_platform(const HeadlessOptions& options) {

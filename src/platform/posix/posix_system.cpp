@@ -1,9 +1,15 @@
 // Power information from the kernel's power-supply class.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/headless/headless.h"
 
 namespace cantoria::platform {
 namespace {
@@ -47,6 +53,19 @@ class PosixSystem : public System {
 
 std::unique_ptr<System> create_posix_system() {
   return std::make_unique<PosixSystem>();
+}
+
+int64_t limit_file_size(int64_t bytes) {
+  // Past the limit the kernel shortens the write, then fails it with EFBIG
+  // and sends SIGXFSZ, which would end the process before the program
+  // could report the failure.
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const int64_t before = limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<int64_t>(limit.rlim_cur);
+  limit.rlim_cur = bytes < 0 ? limit.rlim_max : std::min<rlim_t>(static_cast<rlim_t>(bytes), limit.rlim_max);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  return before;
 }
 
 }  // namespace cantoria::platform

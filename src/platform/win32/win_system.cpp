@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/backend.h"
+#include "platform/headless/headless.h"
 
 namespace cantoria::platform {
 namespace {
@@ -26,6 +27,12 @@ class WinSystem : public System {
 
 std::unique_ptr<System> create_posix_system() {
   return std::make_unique<WinSystem>();
+}
+
+// The system keeps no file-size limit for a process: that fault stays off
+// here.
+int64_t limit_file_size(int64_t) {
+  return -1;
 }
 
 }  // namespace cantoria::platform
