@@ -90,7 +90,11 @@ LocalTime HeadlessClock::local_time() {
                              jumped_ms_;
     const time_t t = static_cast<time_t>(epoch_ms / 1000);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
     localtime_r(&t, &tm);
+#endif
     return to_local_time(tm, static_cast<int>(epoch_ms % 1000));
   }
   return broken_down(kFastClockEpoch + now / 1000, static_cast<int>(now % 1000));
