@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "brisa/normaliser.h"
 #include "text/cp1252.h"
 #include "text/literal.h"
 
@@ -502,22 +503,9 @@ std::vector<std::string> transcribe(const RuleSet& rules, const ExceptionList& e
       out.push_back("");
       continue;
     }
-    switch (w[0]) {
-      case ' ':
-        out.push_back("_");
-        continue;
-      case '!':
-      case '(':
-      case ')':
-      case ',':
-      case '.':
-      case ':':
-      case ';':
-      case '?':
-        out.push_back(std::string("_") + w[0]);
-        continue;
-      default:
-        break;
+    if (is_copied_punctuation(w[0])) {
+      out.push_back(w[0] == ' ' ? std::string("_") : std::string("_") + w[0]);
+      continue;
     }
     const std::string word = apply_exception(exceptions, w);
     const int stress = is_function_word(word) ? 0 : find_stressed_vowel(word);

@@ -182,23 +182,6 @@ constexpr std::array<const char*, 60> kHighNames = {"exclamação reversa"_cp,
 static_assert(kAsciiNames.size() == 127 - 32);
 static_assert(kHighNames.size() == 221 - 161);
 
-bool is_copied_punctuation(char c) {
-  switch (c) {
-    case ' ':
-    case '!':
-    case '(':
-    case ')':
-    case ',':
-    case '.':
-    case ':':
-    case ';':
-    case '?':
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool is_quote(char c) {
   // " ' ` ´ and the typographic quotes and apostrophes ‘ ’ “ ” „ « ».
   switch (byte_of(c)) {
@@ -537,6 +520,23 @@ std::string normalise_text(const Abbreviations& table, std::string_view input,
                            std::string_view backslash_name) {
   if (input.size() == 1) return symbol_name(byte_of(input[0]), backslash_name);
   return TextReader(table, input, backslash_name).read();
+}
+
+bool is_copied_punctuation(char c) {
+  switch (c) {
+    case ' ':
+    case '!':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace cantoria::brisa

@@ -38,6 +38,10 @@ std::string find_abbreviation(const Abbreviations& table, std::string_view word)
 // name is the one thing the builds name differently.
 std::string symbol_name(uint8_t code, std::string_view backslash_name = kFullBuild.backslash_name);
 
+// The blank and the punctuation marks the normaliser keeps as tokens of
+// their own; letter to sound turns each into a pause.
+bool is_copied_punctuation(char c);
+
 std::string normalise_text(const Abbreviations& table, std::string_view text,
                            std::string_view backslash_name = kFullBuild.backslash_name);
 
