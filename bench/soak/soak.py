@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""Soak: runs a scripted session of the runner (headless, the voice on, the
-virtual clock so the session repeats as fast as the machine allows) over and
-over for a given time and reports the process's resident memory and open
-descriptors at the start (after a warm-up) and at the end. Both should stay
-flat; the figures are for a person to read, not a test.
+"""Soak: repeats a scripted session over and over for a given time and
+reports the process's resident memory and open descriptors at the start
+(after a warm-up) and at the end. Both should stay flat; the figures are for
+a person to read, not a test.
 
-Usage: soak.py BUILD_DIR [MINUTES]   (default 30; fractions allowed)
+Two sessions:
+  runner  the runner with a script of screen, voice, text, lists and files
+          (headless, the virtual clock, so it repeats as fast as the machine
+          allows)
+  app     Vidaria-light as a user has it: searches on the local page
+          service, the list, a video played by the real player (null
+          outputs), its keys, back to the search; in real time
+
+Usage: soak.py BUILD_DIR [MINUTES] [runner|app]   (default 30, runner)
 """
 
 import os
@@ -16,6 +23,14 @@ import tempfile
 import time
 
 WARM_UP_S = 20
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# One round of the application, about five seconds: a search, a video
+# played and driven, a search with no result, the menu of options.
+APP_ROUND = ("mar{Enter}{Wait 400}{Enter}{Wait 1500}{Down}{Wait 200}{Up}{Wait 200}{Space}{Wait 300}"
+             "{Space}{Wait 300}{Right}{Wait 300}{Esc}{Wait 300}{Esc}{Wait 300}"
+             "xyzzy{Enter}{Wait 300}{Esc}{Wait 300}"
+             "aula{Enter}{Wait 300}{F1}{Wait 300}{Esc}{Wait 300}\n")
 
 
 def cpu_seconds(pid):
@@ -33,18 +48,47 @@ def sample(pid):
     return rss_kb, len(os.listdir(f"/proc/{pid}/fd"))
 
 
-def main():
-    build = sys.argv[1]
-    minutes = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
-    here = os.path.dirname(os.path.abspath(__file__))
-    runner = os.path.join(os.path.abspath(build), "cantoria")
-    work = tempfile.mkdtemp(prefix="cantoria_soak_")
+def start_runner(build, work):
     # A private home: the settings are the build's own, never the user's.
     home = os.path.join(work, "home")
     os.makedirs(home)
     env = dict(os.environ, CANTORIA_CAPTURE="0", HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-    proc = subprocess.Popen([runner, "--headless", "--fast-clock", os.path.join(here, "session.cnt")],
-                            cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return subprocess.Popen([os.path.join(build, "cantoria"), "--headless", "--fast-clock",
+                             os.path.join(HERE, "session.cnt")],
+                            cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE), None
+
+
+def start_app(build, minutes):
+    # The application's own test sessions know how to set up the page
+    # service, its library and a working folder: the soak uses the same.
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "app"))
+    import vidaria_sessions as sessions
+    sessions.BUILD = build
+    sessions.setUpModule()
+    files, cmd, env = sessions.prepare_session("soak")
+    keys = os.path.join(files["dir"], "teclas.txt")
+    with open(keys, "w", encoding="utf-8") as f:
+        # More rounds than the time allows: the session never runs dry.
+        f.write(APP_ROUND * int(minutes * 60 / 4 + 10))
+    # The player's command log would grow all along; it is not needed here.
+    env.pop("CANTORIA_MEDIA_LOG", None)
+    proc = subprocess.Popen(cmd + ["--keys-file", keys], cwd=files["dir"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return proc, sessions.tearDownModule
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    minutes = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
+    kind = sys.argv[3] if len(sys.argv) > 3 else "runner"
+    if kind not in ("runner", "app"):
+        sys.exit(__doc__)
+    work = tempfile.mkdtemp(prefix="cantoria_soak_")
+    if kind == "app":
+        proc, cleanup = start_app(build, minutes)
+    else:
+        proc, cleanup = start_runner(build, work)
+    print(f"soak: {kind} session, {minutes:g} minutes", flush=True)
     try:
         time.sleep(WARM_UP_S)
         if proc.poll() is not None:
@@ -71,6 +115,8 @@ def main():
             proc.wait(5)
         except subprocess.TimeoutExpired:
             proc.kill()
+        if cleanup:
+            cleanup()
         subprocess.run(["rm", "-rf", work])
 
 

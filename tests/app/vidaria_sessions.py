@@ -93,41 +93,54 @@ def tearDownModule():
         shutil.rmtree(ROOT, ignore_errors=True)
 
 
+def prepare_session(name):
+    """A fresh working folder with its settings, and the command line and
+    environment of a headless run of the program in it."""
+    folder = os.path.join(ROOT, name)
+    work = os.path.join(folder, "vidaria-light")
+    for sub in ("temp", "downloads", "sons"):
+        os.makedirs(os.path.join(work, sub))
+    for i, sound in enumerate(("hotkey.wav", "removeuser.wav", "DoDoop9.wav", "msn_switching.wav")):
+        make_wav(os.path.join(work, "sons", sound), 400 + 100 * i)
+    base = f"http://127.0.0.1:{PORT}/"
+    ini = os.path.join(folder, "Sonara.ini")
+    with open(ini, "w", encoding="cp1252") as f:
+        f.write("[SONARA]\nLEGADO=N\n[TRADUTOR]\nVELOCIDADE=3\nDIRLETRAS=@\\voz\\letras\n"
+                "DIRDIFONES=@\\voz\\difones\nSAPI=Nao\n[SERVFALA]\nTIPOSAPI=0\n"
+                "[BRISATTS]\nDIR=@\\brisa\nMBROLA_DB=br4\n"
+                f"[CANTORIA]\nDIRCANTORIA=\nUNIDADE.C={folder}\n"
+                f"[VIDARIA]\nBUSCA={base}youtube/index.php?q=\nPAGINACONVERSAO={base}youtube.php?video=\n"
+                f"SITECONVERSAO={base}\nASSISTIR={base}watch?v=\n")
+    files = {"dir": folder, "work": work, "ini": ini,
+             "screen": os.path.join(folder, "tela.txt"),
+             "transcript": os.path.join(folder, "fala.txt"),
+             "media_log": os.path.join(folder, "midia.log")}
+    env = dict(os.environ)
+    env["PATH"] = os.path.join(ROOT, "abridor") + os.pathsep + env.get("PATH", "")
+    env["CANTORIA_MEDIA_LOG"] = files["media_log"]
+    env["CANTORIA_MEDIA"] = env.get("CANTORIA_MEDIA", "mpv")
+    cmd = [os.path.join(BUILD, "vidaria-light"), "--headless", "--config", ini,
+           "--screen", files["screen"], "--transcript", files["transcript"]]
+    return files, cmd, env
+
+
 class Session:
     """One run of the program in a fresh working folder."""
 
     def __init__(self, name, keys, fast_clock=True, timeout=60, window=False):
-        self.dir = os.path.join(ROOT, name)
-        work = os.path.join(self.dir, "vidaria-light")
-        for sub in ("temp", "downloads", "sons"):
-            os.makedirs(os.path.join(work, sub))
-        for i, sound in enumerate(("hotkey.wav", "removeuser.wav", "DoDoop9.wav", "msn_switching.wav")):
-            make_wav(os.path.join(work, "sons", sound), 400 + 100 * i)
-        self.work = work
-        base = f"http://127.0.0.1:{PORT}/"
-        ini = os.path.join(self.dir, "Sonara.ini")
-        with open(ini, "w", encoding="cp1252") as f:
-            f.write("[SONARA]\nLEGADO=N\n[TRADUTOR]\nVELOCIDADE=3\nDIRLETRAS=@\\voz\\letras\n"
-                    "DIRDIFONES=@\\voz\\difones\nSAPI=Nao\n[SERVFALA]\nTIPOSAPI=0\n"
-                    "[BRISATTS]\nDIR=@\\brisa\nMBROLA_DB=br4\n"
-                    f"[CANTORIA]\nDIRCANTORIA=\nUNIDADE.C={self.dir}\n"
-                    f"[VIDARIA]\nBUSCA={base}youtube/index.php?q=\nPAGINACONVERSAO={base}youtube.php?video=\n"
-                    f"SITECONVERSAO={base}\nASSISTIR={base}watch?v=\n")
-        self.screen_file = os.path.join(self.dir, "tela.txt")
-        self.transcript_file = os.path.join(self.dir, "fala.txt")
-        self.media_log = os.path.join(self.dir, "midia.log")
-        env = dict(os.environ)
-        env["PATH"] = os.path.join(ROOT, "abridor") + os.pathsep + env.get("PATH", "")
-        env["CANTORIA_MEDIA_LOG"] = self.media_log
-        env["CANTORIA_MEDIA"] = env.get("CANTORIA_MEDIA", "mpv")
-        cmd = [os.path.join(BUILD, "vidaria-light"), "--headless", "--keys", keys, "--config", ini,
-               "--screen", self.screen_file, "--transcript", self.transcript_file]
+        files, cmd, env = prepare_session(name)
+        self.dir = files["dir"]
+        self.work = files["work"]
+        self.screen_file = files["screen"]
+        self.transcript_file = files["transcript"]
+        self.media_log = files["media_log"]
+        cmd += ["--keys", keys]
         if fast_clock:
             cmd.insert(2, "--fast-clock")
         if window:  # the real window, keys typed by xdotool
             env["CANTORIA_MEDIA"] = "mpv"
             cmd = ["bash", os.path.join(os.path.dirname(os.path.abspath(__file__)), "vidaria_window.sh"),
-                   os.path.join(BUILD, "vidaria-light"), ini, self.screen_file, self.transcript_file,
+                   os.path.join(BUILD, "vidaria-light"), files["ini"], self.screen_file, self.transcript_file,
                    os.path.join(BUILD, "tests", "app", "artefacts")]
         started = time.monotonic()
         done = subprocess.run(cmd, env=env, cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
