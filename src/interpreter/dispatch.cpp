@@ -114,13 +114,13 @@ constexpr bool words_are_distinct_and_upper_case() {
 }
 static_assert(words_are_distinct_and_upper_case());
 
-// A row has a handler exactly when its command is built.
-constexpr bool handlers_match_flags() {
+// Every row runs something: the lookups below call the handler unchecked.
+constexpr bool every_row_has_a_handler() {
   for (const CommandEntry& e : kCommandTable)
-    if ((e.handler == nullptr) != ((e.flags & kNotBuiltYet) != 0)) return false;
+    if (e.handler == nullptr) return false;
   return true;
 }
-static_assert(handlers_match_flags());
+static_assert(every_row_has_a_handler());
 
 // An accented spelling is the same command as its plain one: same handler,
 // same flags (SENÃO is a block word as SENAO is).
@@ -172,11 +172,6 @@ const CommandEntry* find_command(std::string_view upper_word) {
   return index.find(upper_word);
 }
 
-bool command_not_available(InterpreterRuntime& rt, std::string_view word) {
-  write_line_and_speak(rt, "Comando ainda não disponível: "_cp + std::string(word));
-  return false;
-}
-
 }  // namespace
 
 std::span<const CommandEntry> command_table() {
@@ -193,7 +188,7 @@ bool dispatch_command(InterpreterRuntime& rt, std::string_view word, std::string
   }
   const std::string upper = to_upper(word);
   if (const CommandEntry* e = find_command(upper))
-    return e->handler ? e->handler(rt, args) : command_not_available(rt, e->word);
+    return e->handler(rt, args);
   write_line_and_speak(rt, "Comando inválido: "_cp + upper);
   return false;
 }
@@ -237,7 +232,7 @@ DecodedLine decode_line(std::string_view stored) {
   if (line.empty() || line[0] == '*' || line[0] == '@') return {DecodedLine::Kind::Nothing};
   const size_t blank = line.find(' ');
   const CommandEntry* e = find_command(to_upper(line.substr(0, blank)));
-  if (!e || !e->handler) return {DecodedLine::Kind::Other};
+  if (!e) return {DecodedLine::Kind::Other};
   const std::string_view args =
       blank == std::string_view::npos ? std::string_view() : trim(line.substr(blank + 1));
   const size_t begin = args.empty() ? 0 : static_cast<size_t>(args.data() - stored.data());

@@ -17,13 +17,10 @@ using CommandFlags = uint8_t;
 // Pairs with other lines (REPETE ... FIM), so it cannot run inside a one-line
 // SE or CMD.
 inline constexpr CommandFlags kBlockWord = 1 << 0;
-// Its module is not built yet: the row has no handler, and the line says
-// "Comando ainda não disponível: WORD" and fails.
-inline constexpr CommandFlags kNotBuiltYet = 1 << 1;
 
 struct CommandEntry {
   std::string_view word;             // upper case, Windows-1252
-  CommandHandler handler = nullptr;  // none for a kNotBuiltYet row
+  CommandHandler handler = nullptr;
   CommandFlags flags = 0;
 };
 

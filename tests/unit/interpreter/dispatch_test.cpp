@@ -29,18 +29,14 @@ TEST(CommandTable, SeventyFiveCommandsWithThreeAccentedForms) {
   const auto table = command_table();
   EXPECT_EQ(table.size(), 78u);
   std::set<std::string_view> words;
-  // A built command is known by its handler, one not built yet by its word.
+  // Seventy-five commands, each its own handler.
   std::set<CommandHandler> handlers;
-  std::set<std::string_view> not_built;
   for (const CommandEntry& e : table) {
     EXPECT_EQ(to_upper(e.word), e.word);
     EXPECT_TRUE(words.insert(e.word).second) << e.word;
-    if (e.flags & kNotBuiltYet)
-      not_built.insert(e.word);
-    else
-      handlers.insert(e.handler);
+    handlers.insert(e.handler);
   }
-  EXPECT_EQ(handlers.size() + not_built.size(), 75u);
+  EXPECT_EQ(handlers.size(), 75u);
   auto handler_of = [&](std::string_view w) {
     for (const CommandEntry& e : table)
       if (e.word == w) return e.handler;
