@@ -70,8 +70,11 @@ def start_app(build, minutes):
     with open(keys, "w", encoding="utf-8") as f:
         # More rounds than the time allows: the session never runs dry.
         f.write(APP_ROUND * int(minutes * 60 / 4 + 10))
-    # The player's command log would grow all along; it is not needed here.
+    # The player's command log, the recording of what was played, the
+    # transcript and the screen are the tests' and would grow all along.
     env.pop("CANTORIA_MEDIA_LOG", None)
+    env["CANTORIA_CAPTURE"] = "0"
+    cmd = [arg for arg in cmd if arg not in (files["screen"], files["transcript"], "--screen", "--transcript")]
     proc = subprocess.Popen(cmd + ["--keys-file", keys], cwd=files["dir"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return proc, sessions.tearDownModule
