@@ -95,7 +95,11 @@ TEST(WordStress, EverydayWordsAreStressedRight) {
       {"cafezinho", 2, "i"},    {"pedrinha", 1, "i"},    {"OK", 1, "e"},           {"site", 0, "a"},
       {"software", 0, "oo"},    {"download", 1, "o"},    {"shopping", 0, "oo"},    {"WhatsApp", 3, "a"},
       {"Google", 0, "u"},       {"YouTube", 1, "u"},     {"login", 1, "in"},       {"Uber", 0, "u"},
-      {"delivery", 1, "i"},     {"app", 0, "ee"},        {"Potter", 0, "oo"}};
+      {"delivery", 1, "i"},     {"app", 0, "ee"},        {"Potter", 0, "oo"},      {"todo", 0, "o"},
+      {"boca", 0, "o"},         {"hoje", 0, "o"},        {"sobre", 0, "o"},        {"chega", 0, "e"},
+      {"sorvete", 1, "e"},      {"dele", 0, "e"},        {"flor", 0, "oo"},        {"foto", 0, "oo"},
+      {"meta", 0, "ee"},        {"completo", 1, "ee"},   {"controle", 1, "o"},     {"porque", 1, "e"},
+      {"muito", 0, "un"},       {"pequeno", 1, "e"},     {"famosos", 1, "oo"}};
   static_assert(std::size(cases) >= 150);
   for (const auto& c : cases) {
     const Stressed s = stressed_vowel(rules, exceptions, c.word);
@@ -171,6 +175,56 @@ TEST(WordStress, VowelsFollowWordClasses) {
       {"reencher", "rr e en x >e r2"},
       {"penteada", "p en t i >a d a"},
       {"lampejado", "l an p e j >a d w"},
+      {"rastreamento", "rr a s2 t r i a m >en t w"},
+      {"teatro", "t i >a t r w"},
+      {"toalheiro", "t u a lh >e y r w"},
+      // compound elements keep their own open vowel
+      {"ferroelétrica"_cp, "f ee rr o e l >ee t r i k a"},
+      {"megafone", "m ee g a f >o n y"},
+      {"piezômetro"_cp, "p i ee z >o m e t r w"},
+      {"website", "u ee b s >i t y"},
+      {"camioneta", "k a m i o n >ee t a"},
+      // the stressed e by the consonants after it
+      {"pedra", "p >ee d r a"},
+      {"febre", "f >ee b r y"},
+      {"regra", "rr >ee g r a"},
+      {"leva", "l >ee v a"},
+      {"escrevem", "e s2 k r >ee v en"},
+      {"cresce", "k r >ee s y"},
+      {"pede", "p >ee d y"},
+      {"parede", "p a r >e d y"},
+      {"berço"_cp, "b >e r2 s w"},
+      // the stressed o by the consonants after it; -osos opens, sobrinho does not
+      {"nobre", "n >oo b r y"},
+      {"sobrinho", "s o b r >i nh w"},
+      {"prova", "p r >oo v a"},
+      {"loja", "l >oo j a"},
+      {"tropa", "t r >oo p a"},
+      {"voz", "v >oo s2"},
+      {"foge", "f >oo j y"},
+      {"poste", "p >oo s2 t y"},
+      {"bosque", "b >oo s2 k y"},
+      {"mole", "m >oo l y"},
+      {"esnobe", "e s2 n >oo b y"},
+      {"broche", "b r >oo x y"},
+      {"jogue", "j >oo g y"},
+      {"notem", "n >oo t en"},
+      {"senhorinha", "s e nh oo r >i nh a"},
+      {"workshop", "u o r2 k x >o p y"},
+      // u and x by their neighbours
+      {"cozinha", "k o z >i nh a"},
+      {"muita", "m >un y t a"},
+      {"paguei", "p a g >e y"},
+      {"desaguei", "d e z a g w >e y"},
+      {"frequente", "f r e k w >en t y"},
+      {"auxiliares", "a w s i l i >a r y s2"},
+      {"próximo"_cp, "p r >oo s i m w"},
+      {"México"_cp, "m >ee x i k w"},
+      {"mexido", "m e x >i d w"},
+      {"reexaminar", "rr e e z a m i n >a r2"},
+      // an s that begins a word before a consonant takes an i
+      {"slide", "i s2 l >i d y"},
+      {"status", "i s2 t a t >u s2"},
   };
   for (const auto& c : cases) {
     std::string got;
