@@ -10,6 +10,7 @@ Control+Alt+F9 ends a menu's run; the review reads the line.
 import os
 import pty
 import select
+import shutil
 import sys
 import tempfile
 import time
@@ -28,7 +29,11 @@ STEPS = [
     (b"ab", 0.5),
     (CONTROL_F11, 0.5),
     (b"cd\r", 0.8),
+    # The menu's run ends and starts again at its item: the arrow and Enter
+    # that follow are the menu's (a review would have taken them).
     (CONTROL_ALT_F9, 0.8),
+    (b"\x1b[B", 0.5),
+    (b"\r", 0.8),
     (CONTROL_ALT_F9, 0.8),  # the review, from the reading
     (b"tl", 1.5),
     (b"\x1b", 1.0),
@@ -39,8 +44,9 @@ WANTED = [
     "Lupa: tecla: 000#120",
     "Nome: ab",
     "[ab]",
+    "cd",
     "[cd]",
-    "menu: 1 #0#102 primeiro",
+    "menu: 2 #13 segundo",
     "Revisar: ok",
     "[ok]",
 ]
@@ -52,8 +58,12 @@ def main():
     transcript = os.path.join(work, "transcript")
     screen = os.path.join(work, "screen")
     config = os.path.join(work, "Sonara.ini")
+    # The settings beside the program (the voice's folders), and a magnifier
+    # that the reduced build must not show.
+    with open(os.path.join(os.path.dirname(runner), "Sonara.ini"), "rb") as f:
+        settings = f.read()
     with open(config, "wb") as f:
-        f.write(b"[BAIXAVISAO]\r\nAMPLIACAO=2\r\n")
+        f.write(settings + b"\r\n[BAIXAVISAO]\r\nAMPLIACAO=2\r\n")
     pid, fd = pty.fork()
     if pid == 0:
         os.environ.update(TERM="xterm-256color", LANG="C.UTF-8", HOME=work)
@@ -84,14 +94,15 @@ def main():
     if alive:
         os.kill(pid, 9)
     _, status = os.waitpid(pid, 0)
+    said = open(transcript, encoding="utf-8", errors="replace").read() if os.path.exists(transcript) else ""
     text = output.decode("utf-8", "replace")
     tail = text[text.rfind("\x1b[?1049l"):]
     lines = []
     if os.path.exists(screen):
         lines = [line.rstrip() for line in open(screen, encoding="utf-8", errors="replace")]
     missing = [want for want in WANTED if want not in lines]
-    said = open(transcript, encoding="utf-8", errors="replace").read() if os.path.exists(transcript) else ""
-    review_read = "Revisar" in said
+    shutil.rmtree(work, ignore_errors=True)
+    review_read = "say Revisar" in said.splitlines()
     if alive or missing or not review_read or os.WEXITSTATUS(status) != 0:
         print("FALHOU:", "ainda rodando" if alive else "", "faltam", missing, "revisão leu" if review_read
               else "a revisão não leu a linha", "status", status)

@@ -41,7 +41,12 @@ fail() {
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 unset SDL_VIDEODRIVER
-printf '[VIDEO]\r\nAMPLIF=3\r\n[BAIXAVISAO]\r\nAMPLIACAO=2\r\n' >"$work/Sonara.ini"
+# The settings beside the program (the voice's folders), a glass of three
+# times, and a magnifier that the reduced build must not show.
+{
+  cat "$(dirname "$runner")/Sonara.ini"
+  printf '\r\n[VIDEO]\r\nAMPLIF=3\r\n[BAIXAVISAO]\r\nAMPLIACAO=2\r\n'
+} >"$work/Sonara.ini" || fail "sem o Sonara.ini junto do programa"
 
 cd "$work"
 "$runner" --config "$work/Sonara.ini" --screen "$work/screen" --transcript "$work/transcript" "$script" \
@@ -58,12 +63,11 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 cell_w=$((WIDTH / 80))
 line_h=$((HEIGHT / 25))
 
-# The colour of the window's pixel (X, Y) in a picture taken now.
-shot=0
+# The colour of the window's pixel (X, Y) in a picture taken now, kept as
+# reduzida_NAME.png.
 colour_at() {
-  shot=$((shot + 1))
-  import -window "$wid" "$artefacts/reduzida_$shot.png" 2>/dev/null || fail "import falhou"
-  convert "$artefacts/reduzida_$shot.png" -crop "1x1+$1+$2" -depth 8 txt:- |
+  import -window "$wid" "$artefacts/reduzida_$3.png" 2>/dev/null || fail "import falhou"
+  convert "$artefacts/reduzida_$3.png" -crop "1x1+$1+$2" -depth 8 txt:- |
     grep -o '#[0-9A-Fa-f]\{6\}' | head -n1
 }
 blue="#0000FF"
@@ -72,22 +76,22 @@ black="#000000"
 in_band_x=$((cell_w * 10)) band_y=$((line_h / 2))
 past_band_x=$((cell_w * 60)) third_row_y=$((line_h * 2 + line_h / 2))
 
-[ "$(colour_at $in_band_x $band_y)" = $blue ] || fail "a faixa azul não está no alto da janela"
-[ "$(colour_at $past_band_x $third_row_y)" = $black ] || fail "a terceira linha não é preta"
+[ "$(colour_at $in_band_x $band_y antes)" = $blue ] || fail "a faixa azul não está no alto da janela"
+[ "$(colour_at $past_band_x $third_row_y antes)" = $black ] || fail "a terceira linha não é preta"
 
 # The glass at the top-left corner: the band, three times as wide and high,
 # fills the top three rows.
 xdotool mousemove --window "$wid" 0 0 mousedown 3
 sleep 0.7
-[ "$(colour_at $past_band_x $third_row_y)" = $blue ] || fail "a lupa não ampliou o canto (AMPLIF=3)"
+[ "$(colour_at $past_band_x $third_row_y lupa_canto)" = $blue ] || fail "a lupa não ampliou o canto (AMPLIF=3)"
 # Dragged to the bottom-right corner: what is enlarged there is black.
 xdotool mousemove --window "$wid" $((WIDTH - 1)) $((HEIGHT - 1))
 sleep 0.7
-[ "$(colour_at $in_band_x $band_y)" = $black ] || fail "a lupa não seguiu o ponteiro"
+[ "$(colour_at $in_band_x $band_y lupa_arrastada)" = $black ] || fail "a lupa não seguiu o ponteiro"
 xdotool mouseup 3
 sleep 0.7
-[ "$(colour_at $in_band_x $band_y)" = $blue ] || fail "a janela não voltou ao normal ao soltar o botão"
-[ "$(colour_at $past_band_x $third_row_y)" = $black ] || fail "sobrou ampliação depois de soltar o botão"
+[ "$(colour_at $in_band_x $band_y solta)" = $blue ] || fail "a janela não voltou ao normal ao soltar o botão"
+[ "$(colour_at $past_band_x $third_row_y solta)" = $black ] || fail "sobrou ampliação depois de soltar o botão"
 
 # The other buttons and the wheel, over the window.
 xdotool mousemove --window "$wid" 200 200
@@ -97,14 +101,18 @@ xdotool key x
 sleep 1
 xdotool key --delay 100 a b ctrl+F11 c d Return
 sleep 1
+# The menu's run ends and starts again at its item: the arrow and Enter
+# that follow are the menu's (a review would have taken them).
 xdotool key ctrl+alt+F9
+sleep 1
+xdotool key --delay 300 Down Return
 sleep 1
 # In the reading: the review, its "TL" (read the whole line) and Escape.
 xdotool key ctrl+alt+F9
 sleep 1
 xdotool key --delay 150 t l
 sleep 1
-[ "$(colour_at $in_band_x $band_y)" = $blue ] || fail "a revisão mostrou a linha da lupa"
+[ "$(colour_at $in_band_x $band_y revisao)" = $blue ] || fail "a revisão mostrou a linha da lupa"
 xdotool key Escape
 sleep 0.5
 xdotool key --delay 100 o k Return
@@ -124,9 +132,10 @@ expect_line() { grep -qxF -- "$1" "$work/screen" || fail "a tela não tem a linh
 expect_line "Lupa: tecla: 000#120"
 expect_line "Nome: ab"
 expect_line "[ab]"
+expect_line "cd"
 expect_line "[cd]"
-expect_line "menu: 1 #0#102 primeiro"
+expect_line "menu: 2 #13 segundo"
 expect_line "Revisar: ok"
 expect_line "[ok]"
-grep -q "Revisar" "$work/transcript" || fail "a revisão não leu a linha"
+grep -qxF "say Revisar" "$work/transcript" || fail "a revisão não leu a linha"
 echo "ok: lupa, botões, teclas e revisão em $artefacts"
