@@ -24,6 +24,10 @@ struct WavRingShape {
   uint32_t shortened_block = 7936;
   // The device is closed when the player is stopped or found idle.
   bool close_when_idle = false;
+  // Opening the device is tried again, with pauses of pause_ms, up to this
+  // many times while the device says it is in use by another program.
+  int busy_open_retries = 0;
+  int busy_open_pause_ms = 100;
 };
 
 struct BuildVariant {
@@ -37,6 +41,9 @@ struct BuildVariant {
   bool magnifier = true;
   // Mouse buttons and the wheel typed as keys (left Enter, right Escape...).
   bool mouse_keys = true;
+  // The right button held shows the window enlarged around the pointer
+  // (AMPLIF of VIDEO) instead of typing a key.
+  bool right_button_magnifies = false;
   // Control+F11 in the line input tells the battery; without it the key
   // ends the input like any other unknown one.
   bool power_status_key = true;
@@ -75,11 +82,16 @@ inline constexpr BuildVariant kReducedBuild{
     .system_config_only = true,
     .magnifier = false,
     .mouse_keys = false,
+    .right_button_magnifies = true,
     .power_status_key = false,
     .menu_review_key = false,
     .quiet_control_characters = false,
     .sapi5_by_default = false,
-    .wav = {.buffers = 4, .block = 65534, .shortened_block = 65278, .close_when_idle = true},
+    .wav = {.buffers = 4,
+            .block = 65534,
+            .shortened_block = 65278,
+            .close_when_idle = true,
+            .busy_open_retries = 100},
     .fast_sound_folder = false,
     .rule_file_comments = false,
     .backslash_name = "barra invertida",

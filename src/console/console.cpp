@@ -90,6 +90,8 @@ void read_video_settings(ConsoleRuntime& rt) {
   c.configured_braille_mode = mode.empty() ? 0 : static_cast<uint8_t>(mode[0]) % 4;
   if (c.configured_braille_mode == 3) c.configured_braille_mode = 1;
   c.show_maximized = maximized_setting(setting(rt, "VIDEO", "CANTOTELA"));
+  const std::string glass = setting(rt, "VIDEO", "AMPLIF");
+  c.glass_factor = glass.empty() ? 2 : static_cast<uint8_t>(glass[0]) % 8;
   // Each font value is read only while unset, so the first creation fixes it.
   if (c.font_face.empty()) {
     c.font_face = setting(rt, "VIDEO", "FONTE");
@@ -370,6 +372,8 @@ void console_dispatch_event(ConsoleRuntime& rt, const Event& e) {
     case EventType::KeyUp:
     case EventType::Char:
     case EventType::MouseButton:
+    case EventType::MouseRelease:
+    case EventType::MouseMove:
     case EventType::MouseWheel:
     case EventType::FocusGained:
     case EventType::FocusLost:

@@ -68,6 +68,9 @@ struct ConsoleState {
   bool caret_shown = false;
   bool break_check = true;  // Control+Break ends the program
   bool swallow_next_click = false;
+  // AMPLIF: how many times the right button's glass enlarges (0-7).
+  int glass_factor = 2;
+  bool glass_shown = false;  // the right button is held over the window
 
   // The WAV player's hook for finished audio blocks.
   std::function<void(uint32_t tag)> wave_done_handler;

@@ -158,6 +158,24 @@ void handle_wheel(ConsoleRuntime& rt, const Event& e) {
   push_extended(c, e.wheel > 0 ? 72 : 80, e.mods);  // as Up or Down
 }
 
+// The right button's magnifying glass: shown while the button is held, it
+// follows the pointer and types nothing.
+void show_glass(ConsoleRuntime& rt, const Event& e) {
+  ConsoleState& c = rt.console;
+  platform::Window& w = *rt.platform->window;
+  if (!w.created()) return;
+  const platform::MagnifyingGlass glass{.factor = c.glass_factor, .x = e.x, .y = e.y};
+  c.glass_shown = true;
+  w.set_magnifying_glass(&glass);
+}
+
+void hide_glass(ConsoleRuntime& rt) {
+  ConsoleState& c = rt.console;
+  if (!c.glass_shown) return;
+  c.glass_shown = false;
+  if (rt.platform->window->created()) rt.platform->window->set_magnifying_glass(nullptr);
+}
+
 void update_caret(ConsoleRuntime& rt) {
   ConsoleState& c = rt.console;
   const bool visible = c.reader_waiting && c.focused;
@@ -216,7 +234,16 @@ void console_handle_input(ConsoleRuntime& rt, const Event& e) {
       handle_char(rt, e);
       break;
     case EventType::MouseButton:
-      if (rt.config.variant.mouse_keys) handle_mouse_button(rt, e);
+      if (e.button == 2 && rt.config.variant.right_button_magnifies)
+        show_glass(rt, e);
+      else if (rt.config.variant.mouse_keys)
+        handle_mouse_button(rt, e);
+      break;
+    case EventType::MouseMove:
+      if (c.glass_shown) show_glass(rt, e);
+      break;
+    case EventType::MouseRelease:
+      if (e.button == 2) hide_glass(rt);
       break;
     case EventType::MouseWheel:
       if (rt.config.variant.mouse_keys) handle_wheel(rt, e);
@@ -228,6 +255,7 @@ void console_handle_input(ConsoleRuntime& rt, const Event& e) {
       break;
     case EventType::FocusLost:
       c.focused = false;
+      hide_glass(rt);  // the release may go to the window that took the focus
       c.swallow_next_click = false;
       update_caret(rt);
       break;

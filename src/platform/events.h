@@ -50,12 +50,14 @@ inline constexpr uint16_t kCloseBracket = 0xDD;
 
 enum class EventType : uint8_t {
   None,
-  KeyDown,      // vk, mods, system (Alt held as a system key)
-  KeyUp,        // vk, mods
-  Char,         // ch: the Windows-1252 byte the key produced (Control+A = 1, Enter = 13)
-  MouseButton,  // button: 1 left, 2 right, 3 middle (press only)
-  MouseWheel,   // wheel: >0 away from the user, <0 towards
-  FocusGained,  // buttons_down: a mouse button was held when focus arrived
+  KeyDown,       // vk, mods, system (Alt held as a system key)
+  KeyUp,         // vk, mods
+  Char,          // ch: the Windows-1252 byte the key produced (Control+A = 1, Enter = 13)
+  MouseButton,   // button: 1 left, 2 right, 3 middle (press); x, y where
+  MouseRelease,  // button, x, y: the button was let go
+  MouseMove,     // x, y: the pointer moved while a button was held
+  MouseWheel,    // wheel: >0 away from the user, <0 towards
+  FocusGained,   // buttons_down: a mouse button was held when focus arrived
   FocusLost,
   Expose,          // the window needs a repaint
   Resize,          // the drawable area changed
@@ -74,7 +76,7 @@ struct Event {
   bool buttons_down = false;
   int8_t button = 0;
   int16_t wheel = 0;
-  int16_t x = 0, y = 0;  // MouseButton: where, in window pixels (when known)
+  int16_t x = 0, y = 0;  // mouse events: where, in window pixels (when known)
   uint32_t tag = 0;
 };
 

@@ -93,6 +93,23 @@ struct MagnifierBand {
   Rgb text_colour, background_colour, highlight_colour;
 };
 
+// The magnifying glass: the window's drawing area as it was when the glass
+// was first shown, enlarged `factor` times around the pointer at (x, y).
+struct MagnifyingGlass {
+  int factor = 2;  // 0 and 1 show the copy at its own size
+  int x = 0, y = 0;
+};
+
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The part of a width x height picture the glass enlarges for the pointer at
+// (x, y): (width / f) x (height / f) from (x - x / f, y - y / f), inside the
+// picture, so the point under the pointer stays where it is.
+PixelRect magnifying_glass_source(int width, int height, const MagnifyingGlass& glass);
+
 // The console window. The backend draws the text grid the console owns:
 // attach_grid gives it the character and attribute arrays (80 x 25, row
 // major) and the palette for attribute nibbles; invalidate marks cells to be
@@ -120,6 +137,10 @@ class Window {
   virtual void set_overlay(const Picture* picture, int x, int y) = 0;
   // Draws the band over the grid until the next repaint_all (null erases it).
   virtual void set_magnifier_band(const MagnifierBand* band) = 0;
+  // The first call copies the drawing area and shows the copy enlarged;
+  // later ones move the enlarged part. Null frees the copy and repaints the
+  // whole window. A window without pixels ignores it.
+  virtual void set_magnifying_glass(const MagnifyingGlass* glass) { (void)glass; }
   virtual uint8_t modifiers_now() const = 0;  // Modifier bits held right now
   // Where the pointer is: in the window's drawing area, or on the screen.
   // False where there is no pointer to ask.
@@ -157,12 +178,18 @@ class AudioStream {
   virtual AudioFormat format() const = 0;
 };
 
+// Why open() gave no stream: a device that another program holds may free
+// itself soon; a missing one will not.
+enum class AudioOpenFailure : uint8_t { NoDevice, Busy };
+
 class AudioOut {
  public:
   virtual ~AudioOut() = default;
   // device_name: empty for the default device, else a part of its name.
   // Returns null when no device can play this format.
   virtual std::unique_ptr<AudioStream> open(const AudioFormat& format, std::string_view device_name) = 0;
+  // After open() gave null: why. A driver that cannot tell says NoDevice.
+  virtual AudioOpenFailure last_open_failure() const { return AudioOpenFailure::NoDevice; }
 };
 
 struct LocalTime {

@@ -31,11 +31,14 @@ bool key_stops(SoundRuntime& rt) {
   return rt.quitting || (rt.wav.stop_on_key && console_key_waiting(rt));
 }
 
-void report_no_device_once(SoundRuntime& rt) {
+void report_no_device_once(SoundRuntime& rt, bool busy) {
   WavPlayerState& w = rt.wav;
   if (w.no_device_reported) return;
   w.no_device_reported = true;
-  std::fputs(reinterpret_cast<const char*>(u8"Sem dispositivo de som: o programa segue sem som.\n"), stderr);
+  std::fputs(busy ? reinterpret_cast<const char*>(
+                        u8"O dispositivo de som está em uso por outro programa: o programa segue sem som.\n")
+                  : reinterpret_cast<const char*>(u8"Sem dispositivo de som: o programa segue sem som.\n"),
+             stderr);
 }
 
 // A device that stops returning blocks (unplugged, its server gone) would
@@ -87,9 +90,19 @@ int ensure_device(SoundRuntime& rt, const platform::AudioFormat& format) {
     ++w.generation;
   }
   if (w.stream) return 0;
-  w.stream = rt.platform->audio->open(format, w.device_name);
+  platform::AudioOut& audio = *rt.platform->audio;
+  w.stream = audio.open(format, w.device_name);
+  // A device another program holds may soon be free; a missing one never
+  // comes, so a machine without sound does not wait here at all.
+  const WavRingShape& shape = ring_shape(rt);
+  for (int retry = 0; !w.stream && retry < shape.busy_open_retries && !rt.quitting &&
+                      audio.last_open_failure() == platform::AudioOpenFailure::Busy;
+       ++retry) {
+    delay_pumping(rt, uint16_t(shape.busy_open_pause_ms));
+    if (!rt.quitting) w.stream = audio.open(format, w.device_name);
+  }
   if (!w.stream) {
-    report_no_device_once(rt);
+    report_no_device_once(rt, audio.last_open_failure() == platform::AudioOpenFailure::Busy);
     return kWavNoDevice;
   }
   w.open_format = format;

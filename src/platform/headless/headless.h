@@ -187,6 +187,8 @@ class MemoryClipboard : public Clipboard {
 // as comma-separated items:
 //   audio-lost=N         the sound device goes away after N blocks: blocks in
 //                        flight never come back, writes and opens fail
+//   audio-busy=N         the first N opens of the sound device find it held
+//                        by another program
 //   file-limit=BYTES     a file written past BYTES gets a short write, then
 //                        fails (the process's file-size limit)
 //   clock-jump=[+-]MS@AT the program's clock jumps by MS once it reads AT ms
@@ -194,6 +196,7 @@ class MemoryClipboard : public Clipboard {
 // runs long enough that it would fill the memory.)
 struct HeadlessFaults {
   int audio_lost_after = -1;
+  int audio_busy_opens = 0;
   int64_t file_size_limit = -1;
   int64_t clock_jump_ms = 0;
   uint64_t clock_jump_at_ms = 0;

@@ -69,6 +69,8 @@ struct SinkCore {
   std::map<int, uint64_t> stream_end_us;
   int last_stream_id = 0;
   bool fail_open = false;
+  int busy_opens = 0;  // opens still to find the device held elsewhere
+  AudioOpenFailure last_failure = AudioOpenFailure::NoDevice;
   bool fail_write = false;
   bool held = false;
   bool capture = true;
@@ -120,7 +122,13 @@ class Sink final : public HeadlessAudio {
   std::unique_ptr<AudioStream> open(const AudioFormat& format, std::string_view device_name) override {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->devices.emplace_back(device_name);
+    core_->last_failure = AudioOpenFailure::NoDevice;
     if (core_->fail_open || core_->lost) return nullptr;
+    if (core_->busy_opens > 0) {
+      --core_->busy_opens;
+      core_->last_failure = AudioOpenFailure::Busy;
+      return nullptr;
+    }
     return std::make_unique<Stream>(*this, ++core_->last_stream_id, format);
   }
 
@@ -194,6 +202,14 @@ class Sink final : public HeadlessAudio {
   void set_fail_open(bool fail) override {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->fail_open = fail;
+  }
+  void set_busy_opens(int n) override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->busy_opens = std::max(0, n);
+  }
+  AudioOpenFailure last_open_failure() const override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->last_failure;
   }
   void set_fail_write(bool fail) override {
     std::lock_guard<std::mutex> lock(core_->mutex);

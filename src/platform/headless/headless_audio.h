@@ -36,7 +36,9 @@ class HeadlessAudio : public AudioOut {
   virtual void set_capture(bool capture) = 0;
 
   // Fault and timing switches for tests.
-  virtual void set_fail_open(bool fail) = 0;   // open() finds no device
+  virtual void set_fail_open(bool fail) = 0;  // open() finds no device
+  // The next n opens find the device held by another program.
+  virtual void set_busy_opens(int n) = 0;
   virtual void set_fail_write(bool fail) = 0;  // write() refuses blocks
   // The device goes away after n more blocks (0: now): blocks in flight
   // never come back, and writes and opens fail from then on.

@@ -313,6 +313,8 @@ bool fill_headless_platform(Platform& p, const HeadlessOptions& options) {
   p.name = kHeadlessBackend.name;
   p.caps = kHeadlessBackend.caps;
   p.audio = create_headless_audio(p.events, *window, *clock);
+  if (faults.audio_busy_opens > 0)
+    static_cast<HeadlessAudio&>(*p.audio).set_busy_opens(faults.audio_busy_opens);
   if (faults.audio_lost_after >= 0)
     static_cast<HeadlessAudio&>(*p.audio).lose_device_after(faults.audio_lost_after);
   if (const char* capture = std::getenv("CANTORIA_CAPTURE"); capture && std::string_view(capture) == "0")
@@ -353,6 +355,9 @@ bool parse_headless_faults(std::string_view text, HeadlessFaults& faults, std::s
     if (name == "audio-lost") {
       ok = number(value, n) && n >= 0 && n <= INT32_MAX;
       if (ok) faults.audio_lost_after = static_cast<int>(n);
+    } else if (name == "audio-busy") {
+      ok = number(value, n) && n >= 0 && n <= INT32_MAX;
+      if (ok) faults.audio_busy_opens = static_cast<int>(n);
     } else if (name == "file-limit") {
       ok = number(value, n) && n >= 0;
       if (ok) faults.file_size_limit = n;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -55,6 +56,17 @@ std::string choose_device(std::string_view wanted_cp1252) {
     if (partial.empty() && candidate.find(wanted) != std::string::npos) partial = name;
   }
   return partial;
+}
+
+// SDL says only in words why a device did not open. The drivers that open
+// the hardware itself (ALSA, OSS) pass on the system's EBUSY text when
+// another program holds the device; a sound server mixes every client and
+// never reports it.
+bool reports_busy(const char* error) {
+  if (!error) return false;
+  const std::string text = trim_lower(error);
+  return text.find("busy") != std::string::npos ||
+         text.find(trim_lower(std::strerror(EBUSY))) != std::string::npos;
 }
 
 class SdlStream final : public AudioStream {
@@ -152,15 +164,21 @@ class SdlAudio final : public AudioOut {
   ~SdlAudio() override { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
   std::unique_ptr<AudioStream> open(const AudioFormat& format, std::string_view device_name) override {
+    last_failure_ = AudioOpenFailure::NoDevice;
     if (format.channels < 1 || format.channels > 2 || (format.bits != 8 && format.bits != 16)) return nullptr;
     auto stream = std::make_unique<SdlStream>(events_, waker_, format);
-    if (!stream->open(choose_device(device_name))) return nullptr;
+    if (!stream->open(choose_device(device_name))) {
+      if (reports_busy(SDL_GetError())) last_failure_ = AudioOpenFailure::Busy;
+      return nullptr;
+    }
     return stream;
   }
+  AudioOpenFailure last_open_failure() const override { return last_failure_; }
 
  private:
   EventQueue& events_;
   Window& waker_;
+  AudioOpenFailure last_failure_ = AudioOpenFailure::NoDevice;
 };
 
 }  // namespace

@@ -124,7 +124,8 @@ void SdlWindow::release_surfaces() {
   if (canvas_) SDL_FreeSurface(canvas_);
   if (overlay_) SDL_FreeSurface(overlay_);
   if (band_surface_) SDL_FreeSurface(band_surface_);
-  canvas_ = overlay_ = band_surface_ = nullptr;
+  if (glass_copy_) SDL_FreeSurface(glass_copy_);
+  canvas_ = overlay_ = band_surface_ = glass_copy_ = nullptr;
   if (band_font_.font) TTF_CloseFont(band_font_.font);
   band_font_ = {};
   band_font_zoom_ = 0;
@@ -217,6 +218,7 @@ void SdlWindow::repaint_all() {
     SDL_GetWindowSize(window_, &w, &h);
     damage_.add({0, 0, w, h});
   }
+  glass_drawn_ = false;
 }
 
 SDL_Rect SdlWindow::cell_rect(int column, int row, int count) const {
@@ -341,6 +343,38 @@ void SdlWindow::set_magnifier_band(const MagnifierBand* band) {
   if (!band || band->zoom <= 0) return;
   band_ = *band;
   render_band();
+}
+
+void SdlWindow::set_magnifying_glass(const MagnifyingGlass* glass) {
+  if (!glass) {
+    if (glass_copy_) SDL_FreeSurface(glass_copy_);
+    glass_copy_ = nullptr;
+    repaint_all();
+    return;
+  }
+  if (!window_ || !canvas_) return;
+  if (!glass_copy_) {
+    present();  // the copy is what the user sees at this moment
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (!screen) return;
+    glass_copy_ = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, screen->format->format);
+    if (!glass_copy_) return;
+    SDL_BlitSurface(screen, nullptr, glass_copy_, nullptr);
+  }
+  glass_ = *glass;
+  glass_drawn_ = false;
+  draw_glass();
+}
+
+void SdlWindow::draw_glass() {
+  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+  if (!screen || !glass_copy_) return;
+  const PixelRect r = magnifying_glass_source(glass_copy_->w, glass_copy_->h, glass_);
+  SDL_Rect src{r.x, r.y, r.width, r.height};
+  SDL_Rect dst{0, 0, glass_copy_->w, glass_copy_->h};
+  SDL_BlitScaled(glass_copy_, &src, screen, &dst);
+  SDL_UpdateWindowSurface(window_);
+  glass_drawn_ = true;
 }
 
 void SdlWindow::render_band() {
@@ -472,6 +506,12 @@ void SdlWindow::compose(SDL_Surface* screen, const SDL_Rect& area) {
 void SdlWindow::present() {
   if (!window_ || !canvas_ || !font_.font) return;
   draw_dirty_cells();
+  if (glass_copy_) {
+    // The glass covers the window; what changed under it is drawn when it
+    // goes (the damage is kept until then).
+    if (!glass_drawn_) draw_glass();
+    return;
+  }
   if (damage_.rects.empty()) return;
   SDL_Surface* screen = SDL_GetWindowSurface(window_);
   if (!screen) return;
@@ -579,15 +619,23 @@ void SdlWindow::translate(const SDL_Event& e, EventQueue& queue) {
       for (int i = 0; i < n; ++i) queue.push({.type = EventType::Char, .ch = bytes[i], .mods = mods});
       break;
     }
-    case SDL_MOUSEBUTTONDOWN: {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       int8_t button = 0;
       if (e.button.button == SDL_BUTTON_LEFT) button = 1;
       if (e.button.button == SDL_BUTTON_RIGHT) button = 2;
       if (e.button.button == SDL_BUTTON_MIDDLE) button = 3;
-      if (button) queue.push({.type = EventType::MouseButton, .button = button});
+      const EventType type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButton : EventType::MouseRelease;
+      if (button)
+        queue.push({.type = type, .button = button, .x = int16_t(e.button.x), .y = int16_t(e.button.y)});
       break;
     }
+    case SDL_MOUSEMOTION:
+      // Only a drag matters (the glass follows it); plain moves would flood the queue.
+      if (e.motion.which != SDL_TOUCH_MOUSEID && e.motion.state != 0)
+        queue.push({.type = EventType::MouseMove, .x = int16_t(e.motion.x), .y = int16_t(e.motion.y)});
+      break;
     case SDL_MOUSEWHEEL: {
       int y = e.wheel.y;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;

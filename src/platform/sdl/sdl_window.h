@@ -44,6 +44,7 @@ class SdlWindow final : public Window {
   void beep() override;
   void set_overlay(const Picture* picture, int x, int y) override;
   void set_magnifier_band(const MagnifierBand* band) override;
+  void set_magnifying_glass(const MagnifyingGlass* glass) override;
   uint8_t modifiers_now() const override;
   bool pointer_position(int& x, int& y, bool on_screen) const override;
   void work_area(int& width, int& height) const override;
@@ -71,6 +72,7 @@ class SdlWindow final : public Window {
   void draw_run(int row, int begin, int end);
   const uint32_t* cell_pixels(uint8_t ch, uint8_t attr);
   void render_band();
+  void draw_glass();
   void compose(SDL_Surface* screen, const SDL_Rect& area);
   SDL_Rect cell_rect(int column, int row, int count = 1) const;
   SDL_Rect caret_rect() const;
@@ -111,6 +113,12 @@ class SdlWindow final : public Window {
   SizedFont band_font_;
   int band_font_zoom_ = 0;
   SDL_Surface* band_surface_ = nullptr;
+
+  // The magnifying glass: the window as it was when the glass came, drawn
+  // enlarged over everything until it goes.
+  SDL_Surface* glass_copy_ = nullptr;
+  MagnifyingGlass glass_;
+  bool glass_drawn_ = false;
 
   SDL_AudioDeviceID beep_device_ = 0;
   uint32_t beep_until_ = 0;  // SDL ticks
