@@ -212,9 +212,8 @@ TEST_F(WindowFixture, TheDesktopListsOurOwnWindowWithItsTitleAndState) {
   EXPECT_FALSE(desktop->window_title(0xDEAD0, title));  // not a window
 }
 
-// Passes unoptimised; the optimised 64-bit build crashes inside reading the
-// element under Wine (a call through a bad address), cause not yet found.
-TEST_F(WindowFixture, DISABLED_TheElementAtAPointOfOurWindowIsItsClientArea) {
+// Also run in optimised builds: reading the element once crashed there.
+TEST_F(WindowFixture, TheElementAtAPointOfOurWindowIsItsClientArea) {
   auto service = make_accessibility_service();
   RECT client{};
   GetClientRect(hwnd, &client);
