@@ -1,13 +1,19 @@
 // The Windows backends against the real window system (run under Wine on
 // Linux): the console window's class and its messages turned into events,
-// the waits, the clipboard, the desktop's window list and waveOut.
+// the waits, the clipboard, the desktop's window list, waveOut, MIDI, the
+// voices, pictures and accessibility events.
 #ifdef _WIN32
 #include <gtest/gtest.h>
 #include <windows.h>
 // after windows.h, whose types it uses
 #include <mmsystem.h>
+#include <objbase.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +22,7 @@
 #include "platform/accessibility.h"
 #include "platform/backend.h"
 #include "platform/desktop.h"
+#include "platform/jpeg.h"
 #include "platform/media.h"
 #include "platform/midi.h"
 #include "platform/platform.h"
@@ -232,6 +239,63 @@ TEST_F(WindowFixture, TheElementAtAPointOfOurWindowIsItsClientArea) {
   EXPECT_TRUE(service->listen(false));
 }
 
+bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The hook goes in and out, one per program, and once out it hears
+// nothing more.
+TEST_F(WindowFixture, TheAccessibilityHookGoesInAndOutOncePerProgram) {
+  auto service = make_accessibility_service();
+  auto second = make_accessibility_service();
+  ASSERT_TRUE(service->listen(true));
+  EXPECT_TRUE(service->listen(true));  // already listening
+  EXPECT_FALSE(second->listen(true));  // the hook's callback has room for one
+  EXPECT_TRUE(service->listen(false));
+  EXPECT_TRUE(service->listen(false));  // already out
+  std::vector<AccessibilityEvent> events;
+  service->take_events(events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(second->listen(true));  // free again
+  second.reset();                     // going away takes its hook out
+  EXPECT_TRUE(service->listen(true));
+  EXPECT_TRUE(service->listen(false));
+}
+
+// Another program's window coming to the front is heard (our own windows
+// are left out of the hook).
+TEST_F(WindowFixture, TheAccessibilityHookHearsAnotherProgramComeToTheFront) {
+  // Wine 8 delivers no event of one program to another's hook.
+  if (running_under_wine()) GTEST_SKIP() << "Wine passes no event between programs";
+  auto service = make_accessibility_service();
+  ASSERT_TRUE(service->listen(true));
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  wchar_t command[] = L"notepad.exe";
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+    GTEST_SKIP() << "no notepad.exe to bring to the front";
+  WaitForInputIdle(process.hProcess, 5000);
+  std::vector<AccessibilityEvent> events;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool heard = false;
+  while (!heard && std::chrono::steady_clock::now() < until) {
+    p.window->wait(50);
+    drain();
+    events.clear();
+    service->take_events(events);
+    heard = std::any_of(events.begin(), events.end(),
+                        [](const AccessibilityEvent& e) { return e.event == kForegroundChanged; });
+  }
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 5000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_TRUE(heard);
+  EXPECT_TRUE(service->listen(false));
+}
+
 TEST(Mci, AFileThatCannotOpenFailsAndTheIdlePlayerAnswersCalmly) {
   std::string error;
   auto service = kMciMediaDriver.create(MediaOptions{}, error);
@@ -325,6 +389,91 @@ TEST(Sapi, AVoiceThatStartsSpeaksAndReportsTheEndOfItsText) {
     Sleep(20);
   }
   EXPECT_TRUE(ended);
+}
+
+// The oldest Speech API is rarely installed (never under Wine): its start
+// fails with its reason, more than once, and leaves the thread's COM as it
+// found it and the current folder where it was.
+TEST(Sapi4, WithoutTheVoiceTextObjectTheStartFailsCleanly) {
+  SpeechServerOptions options;
+  options.type = 4;
+  wchar_t before[MAX_PATH] = {}, after[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  for (int round = 0; round < 2; ++round) {
+    std::string error;
+    auto voice = open_speech_server(options, error);
+    if (voice) {
+      ASSERT_EQ(round, 0);
+      EXPECT_EQ(voice->voices().size(), 1u);
+      GTEST_SKIP() << "the Speech API 4 is installed here";
+    }
+    EXPECT_EQ(error, "no voice-text object of the Speech API 4");
+  }
+  GetCurrentDirectoryW(MAX_PATH, after);
+  EXPECT_STREQ(before, after);
+  // A thread the adapter left in its apartment could not enter another kind.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  EXPECT_EQ(com, S_OK);
+  if (SUCCEEDED(com)) CoUninitialize();
+}
+
+// Whether or not the system has a MIDI device, opening it answers at once:
+// a working output, or none with its reason; a file it cannot write.
+TEST(Midi, OpeningTheMapperSucceedsOrFailsCleanly) {
+  for (int round = 0; round < 2; ++round) {
+    std::string error;
+    auto out = kWinMidiDriver.open(MidiOptions{}, error);
+    if (out) {
+      EXPECT_EQ(out->send(0x0040B0), kMidiOk);  // a controller change
+    } else {
+      EXPECT_EQ(error, "no MIDI output device");
+    }
+  }
+  MidiOptions to_file;
+  to_file.render_file = "musica.wav";
+  std::string error;
+  EXPECT_FALSE(kWinMidiDriver.open(to_file, error));
+  EXPECT_EQ(error, "the MIDI mapper cannot write to a file");
+}
+
+// The system's decoder reads a small picture (red left half, blue right
+// half: the channels come out in RGB order) from a file and from memory,
+// and refuses what is not a whole JPEG file.
+TEST(Jpeg, TheSystemDecoderReadsAPictureAndRefusesTheRest) {
+  const std::string path = CANTORIA_SOURCE_DIR "/tests/unit/platform/win32_fixtures/red_blue_16x8.jpg";
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(file.size(), 100u);
+  auto close_to = [](const RgbImage& image, int x, int y, int r, int g, int b) {
+    const uint8_t* px = &image.rgb[size_t(y * image.width + x) * 3];
+    return std::abs(px[0] - r) < 40 && std::abs(px[1] - g) < 40 && std::abs(px[2] - b) < 40;
+  };
+  for (bool from_file : {true, false}) {
+    SCOPED_TRACE(from_file ? "file" : "memory");
+    RgbImage image;
+    std::string error;
+    ASSERT_TRUE(from_file ? decode_jpeg_file(path, image, error) : decode_jpeg(file, image, error)) << error;
+    ASSERT_EQ(image.width, 16);
+    ASSERT_EQ(image.height, 8);
+    ASSERT_EQ(image.rgb.size(), 16u * 8 * 3);
+    EXPECT_TRUE(close_to(image, 1, 4, 255, 0, 0));
+    EXPECT_TRUE(close_to(image, 14, 4, 0, 0, 255));
+  }
+  const std::vector<uint8_t> cut(file.begin(), file.begin() + 40);
+  const std::string text = "not a picture at all";
+  const std::vector<uint8_t> words(text.begin(), text.end());
+  for (const auto& data : {cut, words, std::vector<uint8_t>{}}) {
+    RgbImage image;
+    std::string error;
+    EXPECT_FALSE(decode_jpeg(data, image, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(image.width, 0);
+    EXPECT_TRUE(image.rgb.empty());
+  }
+  RgbImage image;
+  std::string error;
+  EXPECT_FALSE(
+      decode_jpeg_file(CANTORIA_SOURCE_DIR "/tests/unit/platform/win32_fixtures/nenhum.jpg", image, error));
 }
 
 TEST(Midi, TheMapperTakesShortMessagesWhenThereIsADevice) {
