@@ -26,7 +26,9 @@
 #include "platform/media.h"
 #include "platform/midi.h"
 #include "platform/platform.h"
+#include "platform/sockets.h"
 #include "platform/speech_server.h"
+#include "platform/tls_channel.h"
 
 namespace cantoria::platform {
 
@@ -310,6 +312,69 @@ TEST(Mci, AFileThatCannotOpenFailsAndTheIdlePlayerAnswersCalmly) {
     EXPECT_EQ(player->mode(), MediaMode::stopped);
     EXPECT_EQ(player->position_ms(), 0);
     EXPECT_EQ(player->length_ms(), 0);
+  }
+}
+
+// The system's TLS starts its handshake over our socket (the first record
+// the peer reads is a handshake record) and, when the peer is no TLS server
+// (it answers in plain text, or hangs up), the connection fails instead of
+// waiting for ever.
+TEST(Schannel, APeerThatIsNoTlsServerFailsTheHandshakeWithoutHanging) {
+  ASSERT_TRUE(sockets_start());
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers in plain text" : "hangs up");
+    const Socket listening = socket_listen(0);
+    ASSERT_NE(listening, kNoSocket);
+    const Socket client = socket_connect_begin(socket_resolve("127.0.0.1"),
+                                               static_cast<uint16_t>(socket_local_port(listening)));
+    ASSERT_NE(client, kNoSocket);
+    ASSERT_EQ(socket_wait(client, SocketWait::Writable, 5000), 1);
+    ASSERT_EQ(socket_connect_error(client), 0);
+    Socket server = kNoSocket;
+    for (int i = 0; i < 100 && server == kNoSocket; ++i) {
+      socket_wait(listening, SocketWait::Readable, 50);
+      server = socket_accept(listening);
+    }
+    ASSERT_NE(server, kNoSocket);
+
+    auto tls = make_tls_channel("");
+    tls->inicializassl();
+    tls->criacontextossl();
+    tls->criasocketssl("localhost");
+    tls->conectassl(client);
+    std::vector<uint8_t> heard;
+    bool replied = false;
+    int result = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+      result = tls->tentaconectar();
+      const int error = tls->obtemerrossl();
+      if (result > 0 || (error != kTlsWantRead && error != kTlsWantWrite)) break;
+      uint8_t buffer[4096];
+      if (socket_wait(server, SocketWait::Readable, 20) == 1) {
+        const long n = socket_receive(server, buffer, sizeof buffer);
+        if (n > 0) heard.insert(heard.end(), buffer, buffer + n);
+      }
+      if (!heard.empty() && !replied) {
+        replied = true;
+        if (answers) {
+          const char reply[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
+          socket_send(server, reply, sizeof reply - 1);
+        }
+        socket_close(server);
+        server = kNoSocket;
+      }
+    }
+    EXPECT_LE(result, 0);
+    EXPECT_NE(tls->obtemerrossl(), kTlsWantRead);
+    EXPECT_NE(tls->obtemerrossl(), kTlsWantWrite);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard[0], 0x16);  // a handshake record
+    EXPECT_EQ(heard[1], 0x03);  // of TLS
+    tls.reset();
+    if (server != kNoSocket) socket_close(server);
+    socket_close(client);
+    socket_close(listening);
   }
 }
 
