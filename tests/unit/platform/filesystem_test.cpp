@@ -130,7 +130,10 @@ TEST_F(FileSystem, ChangeStampChangesWhenTheFileDoes) {
   const ChangeStamp swapped = file_status(path).stamp;
   EXPECT_EQ(swapped.size, first.size);
   EXPECT_EQ(swapped.modified_seconds, first.modified_seconds);
+#ifndef _WIN32
+  // The C++ library of MinGW sets file times in whole seconds only.
   EXPECT_EQ(swapped.modified_nanoseconds, first.modified_nanoseconds);
+#endif
   EXPECT_NE(swapped, first);
 }
 

@@ -63,7 +63,11 @@ TEST(BackendTable, AProbeThatFailsIsSkippedWithItsReason) {
   auto p = make_platform(PlatformOptions{}, error);
   if (display) ::setenv("DISPLAY", saved.c_str(), 1);
   if (p) {
+#ifdef _WIN32
+    EXPECT_STREQ(p->name, "win32");  // the window system is always there
+#else
     EXPECT_STREQ(p->name, "terminal");  // only when the test itself runs in a terminal
+#endif
   } else {
     EXPECT_NE(error.find("sem terminal"), std::string::npos) << error;
   }
