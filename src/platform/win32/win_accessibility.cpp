@@ -6,6 +6,7 @@
 #include <windows.h>
 // after windows.h, whose types they use
 #include <ole2.h>
+#include <oleacc.h>
 #include <oleauto.h>
 
 #include <memory>
@@ -17,32 +18,13 @@
 namespace cantoria::platform {
 namespace {
 
-// The accessible-object interface as published: a dual interface whose
-// methods follow IDispatch's in this order.
-struct AccessibleApi : public IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) = 0;
-  virtual HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) = 0;
-  virtual HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
-                                                VARIANT child) = 0;
-  virtual HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) = 0;
-  virtual HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) = 0;
-  virtual HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) = 0;
-  virtual HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) = 0;
-  virtual HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) = 0;
-};
+// The accessible-object interface comes from the toolchain's declaration,
+// never one of our own inside this file: an interface declared in an
+// unnamed namespace, with no class here deriving from it, lets the
+// optimiser conclude that nothing can implement it, and at -O2 it turned
+// every call through it into a call of the pure-virtual handler (a jump to
+// a bad address under Wine).
+using AccessibleApi = IAccessible;
 
 using FromEvent = HRESULT(WINAPI*)(HWND, DWORD, DWORD, AccessibleApi**, VARIANT*);
 using FromPoint = HRESULT(WINAPI*)(POINT, AccessibleApi**, VARIANT*);

@@ -1,8 +1,10 @@
-// The system's voices through the Speech API's automation interface: the
-// voice object is driven by name through IDispatch, so no interface of the
-// Speech API has to be declared here. Type 54 binds the newer voice class,
-// every other type the classic one; both speak asynchronously and are
-// polled (the switch asks whether they are busy between short waits).
+// The system's voices through the Speech API's automation interfaces: the
+// voice objects are driven by name through IDispatch, so no interface of
+// the Speech API has to be declared here. Type 4 is the oldest Speech API,
+// reached through its voice-text automation object (found by its program
+// name); type 54 binds the newer voice class, every other type the classic
+// one. All speak asynchronously and are polled (the switch asks whether
+// they are busy between short waits).
 #include <windows.h>
 // after windows.h, whose types they use
 #include <ole2.h>
@@ -131,6 +133,138 @@ Dispatch dispatch_result(const Dispatch& on, const wchar_t* name, WORD kind, std
   p->AddRef();
   return Dispatch(p);
 }
+
+// The voice-text object of the oldest Speech API. Its automation form
+// speaks with the voice chosen for its site in the system's settings (it
+// cannot pick an engine mode), so it offers that one voice; it has no pitch
+// setting, and its speed is in words a minute.
+constexpr wchar_t kVoiceTextProgram[] = L"Speech.VoiceText";
+constexpr char kVoiceTextOwnVoice[] = "SAPI 4";
+// A neutral statement at normal priority: queued after what is being said.
+constexpr long kVoiceTextStatement = 0x1;
+constexpr long kVoiceTextNormalPriority = 0x200;
+// A text the engine took but has not begun after this long counts as done,
+// so no wait hangs on an engine that dropped it.
+constexpr ULONGLONG kNeverBeganMs = 2000;
+
+// The current folder as it is now, put back when this goes: some engines
+// change it while they load.
+class KeepCurrentFolder {
+ public:
+  KeepCurrentFolder() {
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    folder_.resize(n);
+    if (n == 0 || GetCurrentDirectoryW(n, folder_.data()) == 0) folder_.clear();
+  }
+  ~KeepCurrentFolder() {
+    if (!folder_.empty()) SetCurrentDirectoryW(folder_.c_str());
+  }
+  KeepCurrentFolder(const KeepCurrentFolder&) = delete;
+  KeepCurrentFolder& operator=(const KeepCurrentFolder&) = delete;
+
+ private:
+  std::wstring folder_;
+};
+
+class VoiceTextConnection final : public SpeechServerConnection {
+ public:
+  ~VoiceTextConnection() override {
+    if (voice_) voice_.call(L"StopSpeaking", DISPATCH_METHOD, {}, nullptr);
+    voice_.reset();
+    if (com_started_) CoUninitialize();
+  }
+
+  bool start(const std::string& client_name, std::string& error) {
+    KeepCurrentFolder keep;
+    com_started_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    CLSID klass{};
+    IDispatch* voice = nullptr;
+    if (FAILED(CLSIDFromProgID(kVoiceTextProgram, &klass)) ||
+        FAILED(
+            CoCreateInstance(klass, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&voice))) ||
+        !voice) {
+      error = "no voice-text object of the Speech API 4";
+      return false;
+    }
+    voice_ = Dispatch(voice);
+    // The local site (an empty name) under this program's name.
+    BString site(L"");
+    BString application(win32::wide_from_utf8(client_name));
+    if (FAILED(voice_.call(L"Register", DISPATCH_METHOD,
+                           {string_arg(site.get()), string_arg(application.get())}, nullptr))) {
+      voice_.reset();
+      error = "the voice-text site refused this program";
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<SpeechVoiceInfo> voices() override { return {{kVoiceTextOwnVoice, {}, {}}}; }
+
+  bool set_voice(const std::string& name) override { return name == kVoiceTextOwnVoice; }
+
+  bool set_rate(int rate) override {
+    return rate > 0 && SUCCEEDED(voice_.call(L"Speed", DISPATCH_PROPERTYPUT, {long_arg(rate)}, nullptr));
+  }
+
+  bool set_pitch(int) override { return false; }
+
+  uint64_t speak(std::string_view utf8) override {
+    BString text(win32::wide_from_utf8(utf8));
+    if (FAILED(voice_.call(L"Speak", DISPATCH_METHOD,
+                           {string_arg(text.get()), long_arg(kVoiceTextStatement | kVoiceTextNormalPriority)},
+                           nullptr)))
+      return 0;
+    const uint64_t id = ++last_id_;
+    pending_.push_back(id);
+    events_.push_back({id, SpeechEventKind::Begin});
+    if (pending_.size() == 1) {
+      heard_speaking_ = false;
+      handed_at_ = GetTickCount64();
+    }
+    return id;
+  }
+
+  void cancel() override {
+    voice_.call(L"StopSpeaking", DISPATCH_METHOD, {}, nullptr);
+    for (uint64_t id : pending_) events_.push_back({id, SpeechEventKind::Cancelled});
+    pending_.clear();
+  }
+
+  // The object tells only whether it is speaking: everything handed over
+  // is done once it has spoken and fallen silent (or never began).
+  void take_events(std::vector<SpeechServerEvent>& out) override {
+    if (!pending_.empty()) {
+      if (speaking()) {
+        heard_speaking_ = true;
+      } else if (heard_speaking_ || GetTickCount64() - handed_at_ > kNeverBeganMs) {
+        for (uint64_t id : pending_) events_.push_back({id, SpeechEventKind::End});
+        pending_.clear();
+      }
+    }
+    out.insert(out.end(), events_.begin(), events_.end());
+    events_.clear();
+  }
+
+  bool alive() override { return true; }
+
+ private:
+  bool speaking() {
+    Variant r;
+    if (FAILED(voice_.call(L"IsSpeaking", DISPATCH_PROPERTYGET, {}, &r.v)) ||
+        FAILED(VariantChangeType(&r.v, &r.v, 0, VT_I4)))
+      return false;
+    return r.v.lVal != 0;
+  }
+
+  bool com_started_ = false;
+  Dispatch voice_;
+  uint64_t last_id_ = 0;
+  std::vector<uint64_t> pending_;
+  bool heard_speaking_ = false;
+  ULONGLONG handed_at_ = 0;
+  std::deque<SpeechServerEvent> events_;
+};
 
 class SapiConnection final : public SpeechServerConnection {
  public:
@@ -261,6 +395,11 @@ class SapiConnection final : public SpeechServerConnection {
 
 std::unique_ptr<SpeechServerConnection> open_speech_server(const SpeechServerOptions& options,
                                                            std::string& error) {
+  if (options.type == 4) {
+    auto voice_text = std::make_unique<VoiceTextConnection>();
+    if (!voice_text->start(options.client_name, error)) return nullptr;
+    return voice_text;
+  }
   auto connection = std::make_unique<SapiConnection>();
   if (!connection->start(options.type, error)) return nullptr;
   return connection;

@@ -13,6 +13,16 @@
 
 #include "platform/locations.h"
 
+#ifdef _WIN32
+// The C library of Windows changes the environment under other names.
+static int setenv(const char* name, const char* value, int) {
+  return _putenv_s(name, value);
+}
+static int unsetenv(const char* name) {
+  return _putenv_s(name, "");
+}
+#endif
+
 namespace cantoria::platform {
 namespace {
 
@@ -30,20 +40,31 @@ std::string read(const std::string& path) {
 class FileSystem : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    root = (fs::temp_directory_path() / ("cantoria_fs_" + std::to_string(stamp))).generic_string();
+    fs::create_directories(root);
+#else
     char tmpl[] = "/tmp/cantoria_fs_XXXXXX";
     root = ::mkdtemp(tmpl);
+#endif
   }
   void TearDown() override {
     fs::current_path(start_dir);
     fs::remove_all(root);
   }
-  std::string at(const std::string& name) const { return root + "/" + name; }
+  std::string at(const std::string& name) const {
+    return root + "/" + name;
+  }
 
   std::string root;
   const fs::path start_dir = fs::current_path();
 };
 
 TEST_F(FileSystem, StatusAndListingFollowLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows, and Wine makes none";
+#endif
   write(at("file.txt"), "12345");
   fs::create_directory(at("folder"));
   fs::create_symlink(at("file.txt"), at("to_file"));
@@ -109,7 +130,10 @@ TEST_F(FileSystem, ChangeStampChangesWhenTheFileDoes) {
   const ChangeStamp swapped = file_status(path).stamp;
   EXPECT_EQ(swapped.size, first.size);
   EXPECT_EQ(swapped.modified_seconds, first.modified_seconds);
+#ifndef _WIN32
+  // The C++ library of MinGW sets file times in whole seconds only.
   EXPECT_EQ(swapped.modified_nanoseconds, first.modified_nanoseconds);
+#endif
   EXPECT_NE(swapped, first);
 }
 
@@ -147,7 +171,9 @@ TEST_F(FileSystem, CopyReportsWhatWentWrong) {
   // A folder is no file to copy from, and the target keeps its data.
   EXPECT_EQ(copy_file(at("."), at("target")), CopyResult::source_unopened);
   EXPECT_EQ(read(at("target")), "kept");
+#ifndef _WIN32
   EXPECT_EQ(copy_file("/proc/self/mem", at("copy")), CopyResult::read_failed);  // opens, but does not read
+#endif
 }
 
 TEST_F(FileSystem, FoldersAreMadeEnteredAndRemoved) {
@@ -170,6 +196,16 @@ TEST_F(FileSystem, FoldersAreMadeEnteredAndRemoved) {
 
 TEST(Locations, ProgramSettingsAndTemporaryFolders) {
   const std::string exe = executable_path();
+#ifdef _WIN32
+  EXPECT_TRUE(exe.ends_with("/unit_platform_filesystem_test.exe")) << exe;
+  EXPECT_TRUE(is_file(exe));
+  // The user's application-data folder, whatever the environment says.
+  const std::string settings = user_settings_folder();
+  EXPECT_TRUE(is_directory(settings)) << settings;
+  ::setenv("XDG_CONFIG_HOME", "C:/algum/lugar", 1);
+  EXPECT_EQ(user_settings_folder(), settings);
+  ::unsetenv("XDG_CONFIG_HOME");
+#else
   EXPECT_TRUE(exe.ends_with("/unit_platform_filesystem_test")) << exe;
   EXPECT_TRUE(is_file(exe));
 
@@ -182,6 +218,7 @@ TEST(Locations, ProgramSettingsAndTemporaryFolders) {
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(user_settings_folder(), home_folder() + "/.config");
   if (saved) ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+#endif
 
   EXPECT_TRUE(is_directory(temp_folder()));
   EXPECT_NE(temp_folder().back(), '/');

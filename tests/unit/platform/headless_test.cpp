@@ -9,6 +9,16 @@
 #include "platform/backend.h"
 #include "platform/headless/key_notation.h"
 
+#ifdef _WIN32
+// The C library of Windows changes the environment under other names.
+static int setenv(const char* name, const char* value, int) {
+  return _putenv_s(name, value);
+}
+static int unsetenv(const char* name) {
+  return _putenv_s(name, "");
+}
+#endif
+
 namespace cantoria::platform {
 namespace {
 
@@ -53,7 +63,11 @@ TEST(BackendTable, AProbeThatFailsIsSkippedWithItsReason) {
   auto p = make_platform(PlatformOptions{}, error);
   if (display) ::setenv("DISPLAY", saved.c_str(), 1);
   if (p) {
+#ifdef _WIN32
+    EXPECT_STREQ(p->name, "win32");  // the window system is always there
+#else
     EXPECT_STREQ(p->name, "terminal");  // only when the test itself runs in a terminal
+#endif
   } else {
     EXPECT_NE(error.find("sem terminal"), std::string::npos) << error;
   }

@@ -15,7 +15,11 @@ TEST(PortLibrary, MissingOrIncompleteLibrariesAreRefused) {
     const char* reason;
   } cases[] = {
       {"inpout_absent_for_this_test.dll", "not found"},
+#ifdef _WIN32
+      {"version.dll", "lacks Inp32 or Out32"},  // the system's: loads, but is no port library
+#else
       {"z.dll", "lacks Inp32 or Out32"},  // zlib: loads, but is no port library
+#endif
       {"../m.dll", "never a path"},
   };
   for (const auto& c : cases) {

@@ -1,13 +1,19 @@
 // The Windows backends against the real window system (run under Wine on
 // Linux): the console window's class and its messages turned into events,
-// the waits, the clipboard, the desktop's window list and waveOut.
+// the waits, the clipboard, the desktop's window list, waveOut, MIDI, the
+// voices, pictures and accessibility events.
 #ifdef _WIN32
 #include <gtest/gtest.h>
 #include <windows.h>
 // after windows.h, whose types it uses
 #include <mmsystem.h>
+#include <objbase.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,10 +22,13 @@
 #include "platform/accessibility.h"
 #include "platform/backend.h"
 #include "platform/desktop.h"
+#include "platform/jpeg.h"
 #include "platform/media.h"
 #include "platform/midi.h"
 #include "platform/platform.h"
+#include "platform/sockets.h"
 #include "platform/speech_server.h"
+#include "platform/tls_channel.h"
 
 namespace cantoria::platform {
 
@@ -212,9 +221,8 @@ TEST_F(WindowFixture, TheDesktopListsOurOwnWindowWithItsTitleAndState) {
   EXPECT_FALSE(desktop->window_title(0xDEAD0, title));  // not a window
 }
 
-// Passes unoptimised; the optimised 64-bit build crashes inside reading the
-// element under Wine (a call through a bad address), cause not yet found.
-TEST_F(WindowFixture, DISABLED_TheElementAtAPointOfOurWindowIsItsClientArea) {
+// Also run in optimised builds: reading the element once crashed there.
+TEST_F(WindowFixture, TheElementAtAPointOfOurWindowIsItsClientArea) {
   auto service = make_accessibility_service();
   RECT client{};
   GetClientRect(hwnd, &client);
@@ -233,6 +241,63 @@ TEST_F(WindowFixture, DISABLED_TheElementAtAPointOfOurWindowIsItsClientArea) {
   EXPECT_TRUE(service->listen(false));
 }
 
+bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The hook goes in and out, one per program, and once out it hears
+// nothing more.
+TEST_F(WindowFixture, TheAccessibilityHookGoesInAndOutOncePerProgram) {
+  auto service = make_accessibility_service();
+  auto second = make_accessibility_service();
+  ASSERT_TRUE(service->listen(true));
+  EXPECT_TRUE(service->listen(true));  // already listening
+  EXPECT_FALSE(second->listen(true));  // the hook's callback has room for one
+  EXPECT_TRUE(service->listen(false));
+  EXPECT_TRUE(service->listen(false));  // already out
+  std::vector<AccessibilityEvent> events;
+  service->take_events(events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(second->listen(true));  // free again
+  second.reset();                     // going away takes its hook out
+  EXPECT_TRUE(service->listen(true));
+  EXPECT_TRUE(service->listen(false));
+}
+
+// Another program's window coming to the front is heard (our own windows
+// are left out of the hook).
+TEST_F(WindowFixture, TheAccessibilityHookHearsAnotherProgramComeToTheFront) {
+  // Wine 8 delivers no event of one program to another's hook.
+  if (running_under_wine()) GTEST_SKIP() << "Wine passes no event between programs";
+  auto service = make_accessibility_service();
+  ASSERT_TRUE(service->listen(true));
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  wchar_t command[] = L"notepad.exe";
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+    GTEST_SKIP() << "no notepad.exe to bring to the front";
+  WaitForInputIdle(process.hProcess, 5000);
+  std::vector<AccessibilityEvent> events;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool heard = false;
+  while (!heard && std::chrono::steady_clock::now() < until) {
+    p.window->wait(50);
+    drain();
+    events.clear();
+    service->take_events(events);
+    heard = std::any_of(events.begin(), events.end(),
+                        [](const AccessibilityEvent& e) { return e.event == kForegroundChanged; });
+  }
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 5000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_TRUE(heard);
+  EXPECT_TRUE(service->listen(false));
+}
+
 TEST(Mci, AFileThatCannotOpenFailsAndTheIdlePlayerAnswersCalmly) {
   std::string error;
   auto service = kMciMediaDriver.create(MediaOptions{}, error);
@@ -247,6 +312,69 @@ TEST(Mci, AFileThatCannotOpenFailsAndTheIdlePlayerAnswersCalmly) {
     EXPECT_EQ(player->mode(), MediaMode::stopped);
     EXPECT_EQ(player->position_ms(), 0);
     EXPECT_EQ(player->length_ms(), 0);
+  }
+}
+
+// The system's TLS starts its handshake over our socket (the first record
+// the peer reads is a handshake record) and, when the peer is no TLS server
+// (it answers in plain text, or hangs up), the connection fails instead of
+// waiting for ever.
+TEST(Schannel, APeerThatIsNoTlsServerFailsTheHandshakeWithoutHanging) {
+  ASSERT_TRUE(sockets_start());
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers in plain text" : "hangs up");
+    const Socket listening = socket_listen(0);
+    ASSERT_NE(listening, kNoSocket);
+    const Socket client = socket_connect_begin(socket_resolve("127.0.0.1"),
+                                               static_cast<uint16_t>(socket_local_port(listening)));
+    ASSERT_NE(client, kNoSocket);
+    ASSERT_EQ(socket_wait(client, SocketWait::Writable, 5000), 1);
+    ASSERT_EQ(socket_connect_error(client), 0);
+    Socket server = kNoSocket;
+    for (int i = 0; i < 100 && server == kNoSocket; ++i) {
+      socket_wait(listening, SocketWait::Readable, 50);
+      server = socket_accept(listening);
+    }
+    ASSERT_NE(server, kNoSocket);
+
+    auto tls = make_tls_channel("");
+    tls->inicializassl();
+    tls->criacontextossl();
+    tls->criasocketssl("localhost");
+    tls->conectassl(client);
+    std::vector<uint8_t> heard;
+    bool replied = false;
+    int result = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+      result = tls->tentaconectar();
+      const int error = tls->obtemerrossl();
+      if (result > 0 || (error != kTlsWantRead && error != kTlsWantWrite)) break;
+      uint8_t buffer[4096];
+      if (socket_wait(server, SocketWait::Readable, 20) == 1) {
+        const long n = socket_receive(server, buffer, sizeof buffer);
+        if (n > 0) heard.insert(heard.end(), buffer, buffer + n);
+      }
+      if (!heard.empty() && !replied) {
+        replied = true;
+        if (answers) {
+          const char reply[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
+          socket_send(server, reply, sizeof reply - 1);
+        }
+        socket_close(server);
+        server = kNoSocket;
+      }
+    }
+    EXPECT_LE(result, 0);
+    EXPECT_NE(tls->obtemerrossl(), kTlsWantRead);
+    EXPECT_NE(tls->obtemerrossl(), kTlsWantWrite);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard[0], 0x16);  // a handshake record
+    EXPECT_EQ(heard[1], 0x03);  // of TLS
+    tls.reset();
+    if (server != kNoSocket) socket_close(server);
+    socket_close(client);
+    socket_close(listening);
   }
 }
 
@@ -326,6 +454,91 @@ TEST(Sapi, AVoiceThatStartsSpeaksAndReportsTheEndOfItsText) {
     Sleep(20);
   }
   EXPECT_TRUE(ended);
+}
+
+// The oldest Speech API is rarely installed (never under Wine): its start
+// fails with its reason, more than once, and leaves the thread's COM as it
+// found it and the current folder where it was.
+TEST(Sapi4, WithoutTheVoiceTextObjectTheStartFailsCleanly) {
+  SpeechServerOptions options;
+  options.type = 4;
+  wchar_t before[MAX_PATH] = {}, after[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  for (int round = 0; round < 2; ++round) {
+    std::string error;
+    auto voice = open_speech_server(options, error);
+    if (voice) {
+      ASSERT_EQ(round, 0);
+      EXPECT_EQ(voice->voices().size(), 1u);
+      GTEST_SKIP() << "the Speech API 4 is installed here";
+    }
+    EXPECT_EQ(error, "no voice-text object of the Speech API 4");
+  }
+  GetCurrentDirectoryW(MAX_PATH, after);
+  EXPECT_STREQ(before, after);
+  // A thread the adapter left in its apartment could not enter another kind.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  EXPECT_EQ(com, S_OK);
+  if (SUCCEEDED(com)) CoUninitialize();
+}
+
+// Whether or not the system has a MIDI device, opening it answers at once:
+// a working output, or none with its reason; a file it cannot write.
+TEST(Midi, OpeningTheMapperSucceedsOrFailsCleanly) {
+  for (int round = 0; round < 2; ++round) {
+    std::string error;
+    auto out = kWinMidiDriver.open(MidiOptions{}, error);
+    if (out) {
+      EXPECT_EQ(out->send(0x0040B0), kMidiOk);  // a controller change
+    } else {
+      EXPECT_EQ(error, "no MIDI output device");
+    }
+  }
+  MidiOptions to_file;
+  to_file.render_file = "musica.wav";
+  std::string error;
+  EXPECT_FALSE(kWinMidiDriver.open(to_file, error));
+  EXPECT_EQ(error, "the MIDI mapper cannot write to a file");
+}
+
+// The system's decoder reads a small picture (red left half, blue right
+// half: the channels come out in RGB order) from a file and from memory,
+// and refuses what is not a whole JPEG file.
+TEST(Jpeg, TheSystemDecoderReadsAPictureAndRefusesTheRest) {
+  const std::string path = CANTORIA_SOURCE_DIR "/tests/unit/platform/win32_fixtures/red_blue_16x8.jpg";
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(file.size(), 100u);
+  auto close_to = [](const RgbImage& image, int x, int y, int r, int g, int b) {
+    const uint8_t* px = &image.rgb[size_t(y * image.width + x) * 3];
+    return std::abs(px[0] - r) < 40 && std::abs(px[1] - g) < 40 && std::abs(px[2] - b) < 40;
+  };
+  for (bool from_file : {true, false}) {
+    SCOPED_TRACE(from_file ? "file" : "memory");
+    RgbImage image;
+    std::string error;
+    ASSERT_TRUE(from_file ? decode_jpeg_file(path, image, error) : decode_jpeg(file, image, error)) << error;
+    ASSERT_EQ(image.width, 16);
+    ASSERT_EQ(image.height, 8);
+    ASSERT_EQ(image.rgb.size(), 16u * 8 * 3);
+    EXPECT_TRUE(close_to(image, 1, 4, 255, 0, 0));
+    EXPECT_TRUE(close_to(image, 14, 4, 0, 0, 255));
+  }
+  const std::vector<uint8_t> cut(file.begin(), file.begin() + 40);
+  const std::string text = "not a picture at all";
+  const std::vector<uint8_t> words(text.begin(), text.end());
+  for (const auto& data : {cut, words, std::vector<uint8_t>{}}) {
+    RgbImage image;
+    std::string error;
+    EXPECT_FALSE(decode_jpeg(data, image, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(image.width, 0);
+    EXPECT_TRUE(image.rgb.empty());
+  }
+  RgbImage image;
+  std::string error;
+  EXPECT_FALSE(
+      decode_jpeg_file(CANTORIA_SOURCE_DIR "/tests/unit/platform/win32_fixtures/nenhum.jpg", image, error));
 }
 
 TEST(Midi, TheMapperTakesShortMessagesWhenThereIsADevice) {

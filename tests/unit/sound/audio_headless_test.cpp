@@ -80,6 +80,7 @@ TEST(HeadlessAudio, WhatWasPlayedIsWrittenAsAWavFile) {
   ASSERT_TRUE(sink.audio().write_wav(path));
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();  // Windows removes no file that is still open
   std::filesystem::remove(path);
   WavLayout layout;
   ASSERT_TRUE(wav_parse_image(file.data(), file.size(), layout));
