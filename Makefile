@@ -2,7 +2,8 @@
 #            service too), preparing ~/vidaria-light on the first run
 # make install  installs the programs, their data and a desktop entry
 #            under PREFIX (default ~/.local)
-# make test  builds everything and passes every test (also under sanitizers)
+# make test  builds everything and passes every test (also under sanitizers,
+#            and the Windows build's golden scripts under Wine)
 # make windows  the 32-bit Windows program folder ($(BUILD_WIN)/Cantoria)
 # make test-windows  the Windows build's unit tests and golden scripts
 #            under Wine
@@ -58,10 +59,10 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Windows step (test-windows) and the sanitizer run of the end-to-end
-# tests (test-asan-e2e) are left out here: with them the CI run would pass
-# its time limit on a two-core machine. Both are run before a release.
-test: test-unit test-asan test-fuzz
+# The sanitizer run of the end-to-end tests (test-asan-e2e) is left out
+# here: with it the CI run would pass its time limit on a two-core machine.
+# It is run before a release.
+test: test-unit test-asan test-fuzz test-windows
 
 test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
