@@ -22,7 +22,11 @@ import sys
 import tempfile
 import time
 
-WARM_UP_S = 20
+# Seconds before the first figure. The application's first rounds fill the
+# allocator's per-thread pools of the player's threads (measured: about 80 MB
+# over the first four minutes, flat from then on); growth after that is what
+# would point to a leak.
+WARM_UP_S = {"runner": 20, "app": 300}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # One round of the application, about five seconds: a search, a video
@@ -93,13 +97,13 @@ def main():
         proc, cleanup = start_runner(build, work)
     print(f"soak: {kind} session, {minutes:g} minutes", flush=True)
     try:
-        time.sleep(WARM_UP_S)
+        time.sleep(WARM_UP_S[kind])
         if proc.poll() is not None:
             sys.exit(f"soak: the session ended early ({proc.returncode}): {proc.stderr.read().decode()}")
         start = sample(proc.pid)
         cpu_start = cpu_seconds(proc.pid)
         print(f"soak: start  rss {start[0]} kB, {start[1]} descriptors", flush=True)
-        end_at = time.time() + max(0.0, minutes * 60 - WARM_UP_S)
+        end_at = time.time() + max(0.0, minutes * 60 - WARM_UP_S[kind])
         peak = start[0]
         while time.time() < end_at:
             time.sleep(min(30, max(0.1, end_at - time.time())))
