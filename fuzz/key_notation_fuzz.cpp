@@ -1,7 +1,6 @@
 // Keys written in the runner's notation (--keys files, test scripts): a
 // text it cannot read is refused with a message, and keys it reads are all
 // taken by a program that reads keys, which then ends as the keys run out.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "console/console_runtime.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
+#include "private_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cantoria;
@@ -32,11 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t typed = options.scripted_keys.size();
   ConsoleRuntime rt(platform::make_headless_platform(options));
-  static const std::string ini = [] {
-    const std::string path = "/tmp/cantoria_key_notation_fuzz_" + std::to_string(::getpid()) + ".ini";
-    std::fclose(std::fopen(path.c_str(), "wb"));
-    return path;
-  }();
+  static const std::string ini = fuzzing::private_empty_file("Sonara.ini");
   rt.config.file_override = ini;
   console_module_start(rt);
   // A key may be several events or none that gives a character, so the

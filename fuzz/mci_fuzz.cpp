@@ -1,7 +1,6 @@
 // MCI command strings as scripts send them, one a line, to a player that
 // keeps time but plays nothing: every command answers (an empty text for
 // an error), answers fit the caller's buffer, and waits end.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "platform/filesystem.h"
 #include "platform/headless/headless.h"
 #include "platform/media.h"
+#include "private_folder.h"
 
 namespace {
 
@@ -26,13 +26,11 @@ ConsoleRuntime& runtime() {
   static std::unique_ptr<ConsoleRuntime> rt = [] {
     // Files named by commands are looked for in a folder of the run's own,
     // where a few exist.
-    char pattern[] = "/tmp/cantoria_mci_fuzz_XXXXXX";
-    if (!::mkdtemp(pattern) || !platform::change_directory(pattern)) std::abort();
+    const std::string& folder = fuzzing::private_folder();
+    if (!platform::change_directory(folder)) std::abort();
     for (const char* name : {"a.mp3", "b.wav", "c.mp4", "d e.mid"}) std::fclose(std::fopen(name, "wb"));
     auto r = std::make_unique<ConsoleRuntime>(platform::make_headless_platform({.fast_clock = true}));
-    const std::string ini = std::string(pattern) + "/Sonara.ini";
-    std::fclose(std::fopen(ini.c_str(), "wb"));
-    r->config.file_override = ini;
+    r->config.file_override = fuzzing::private_empty_file("Sonara.ini");
     console_module_start(*r);
     return r;
   }();

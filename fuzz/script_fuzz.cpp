@@ -3,7 +3,6 @@
 // Commands that reach files, programs, the network, the desktop or media
 // are never run, so the search only ever touches values, the grid and keys:
 // a line naming any of their words (anywhere, in any case) is skipped.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/scanner.h"
 #include "platform/headless/headless.h"
+#include "private_folder.h"
 #include "runtime/runtime.h"
 #include "text/literal.h"
 
@@ -62,9 +62,7 @@ Runtime& runtime() {
   if (!rt || rt->quitting) {
     rt.reset();
     rt = std::make_unique<Runtime>(platform::make_headless_platform({.fast_clock = true}));
-    const std::string ini = "/tmp/cantoria_script_fuzz_" + std::to_string(::getpid()) + ".ini";
-    std::fclose(std::fopen(ini.c_str(), "wb"));
-    rt->config.file_override = ini;
+    rt->config.file_override = fuzzing::private_empty_file("Sonara.ini");
     console_module_start(*rt);
   }
   interpreter_module_start(*rt);

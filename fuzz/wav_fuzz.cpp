@@ -1,7 +1,6 @@
 // WAV input of any shape: the image parser, the file chunk walker (through
 // a real file played into the headless capture sink) and the pitch-period
 // cutter must give -1 or silence, never read past what they were given.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +10,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_audio.h"
+#include "private_folder.h"
 #include "runtime/runtime.h"
 #include "sound/wav_player.h"
 
@@ -23,9 +23,7 @@ using namespace cantoria;
 Runtime& runtime() {
   static std::unique_ptr<Runtime> rt = [] {
     auto r = std::make_unique<Runtime>(platform::make_headless_platform({.fast_clock = true}));
-    const std::string ini = "/tmp/cantoria_wav_fuzz_" + std::to_string(::getpid()) + ".ini";
-    std::fclose(std::fopen(ini.c_str(), "wb"));
-    r->config.file_override = ini;
+    r->config.file_override = fuzzing::private_empty_file("Sonara.ini");
     console_module_start(*r);
     return r;
   }();
@@ -33,7 +31,7 @@ Runtime& runtime() {
 }
 
 const std::string& file_path() {
-  static const std::string path = "/tmp/cantoria_wav_fuzz_" + std::to_string(::getpid()) + ".wav";
+  static const std::string path = fuzzing::private_folder() + "/som.wav";
   return path;
 }
 

@@ -27,10 +27,24 @@
 
 namespace cantoria::testing {
 
+// The settings files the tests made, removed when the test program ends (a
+// runtime may read its file at any time until then).
+inline std::vector<std::string>& test_config_files() {
+  struct Files {
+    std::vector<std::string> paths;
+    ~Files() {
+      for (const std::string& path : paths) std::remove(path.c_str());
+    }
+  };
+  static Files files;
+  return files.paths;
+}
+
 // Writes ini_text to a fresh file and makes it the runtime's Sonara.ini.
 inline void use_test_config(ConsoleRuntime& rt, std::string_view ini_text) {
   const std::string name = platform::create_private_temp_file(".ini");
   if (name.empty()) throw std::runtime_error("no temporary file for the test's Sonara.ini");
+  test_config_files().push_back(name);
   std::FILE* file = platform::open_file(name, "wb");
   if (!file) throw std::runtime_error("cannot write " + name);
   std::fwrite(ini_text.data(), 1, ini_text.size(), file);
