@@ -65,7 +65,8 @@ class WaveStream final : public AudioStream {
     waveOutClose(device_);
   }
 
-  bool open(UINT device_id) {
+  // MMSYSERR_ALLOCATED: another program holds the device.
+  bool open(UINT device_id, bool& busy) {
     WAVEFORMATEX wf{};
     wf.wFormatTag = WAVE_FORMAT_PCM;
     wf.nChannels = format_.channels;
@@ -77,6 +78,7 @@ class WaveStream final : public AudioStream {
                                    CALLBACK_WINDOW);
     if (r != MMSYSERR_NOERROR) {
       device_ = nullptr;
+      busy = r == MMSYSERR_ALLOCATED;
       return false;
     }
     window_.add(device_, this);
@@ -170,12 +172,18 @@ class WaveOutAudio final : public AudioOut {
   WaveOutAudio(EventQueue& events, Window& waker) : events_(events), waker_(waker) {}
 
   std::unique_ptr<AudioStream> open(const AudioFormat& format, std::string_view device_name) override {
+    last_failure_ = AudioOpenFailure::NoDevice;
     if (format.channels < 1 || format.channels > 2 || (format.bits != 8 && format.bits != 16)) return nullptr;
     if (!window_.hwnd()) return nullptr;
     auto stream = std::make_unique<WaveStream>(events_, waker_, window_, format);
-    if (!stream->open(choose_device(device_name))) return nullptr;
+    bool busy = false;
+    if (!stream->open(choose_device(device_name), busy)) {
+      if (busy) last_failure_ = AudioOpenFailure::Busy;
+      return nullptr;
+    }
     return stream;
   }
+  AudioOpenFailure last_open_failure() const override { return last_failure_; }
 
   bool usable() const { return window_.hwnd() != nullptr; }
 
@@ -183,6 +191,7 @@ class WaveOutAudio final : public AudioOut {
   EventQueue& events_;
   Window& waker_;
   SoundWindow window_;
+  AudioOpenFailure last_failure_ = AudioOpenFailure::NoDevice;
 };
 
 std::unique_ptr<AudioOut> create_waveout_audio(EventQueue& events, Window& waker, std::string& error) {

@@ -65,6 +65,7 @@ Win32Window::Win32Window(EventQueue& events) : events_(events) {
 }
 
 Win32Window::~Win32Window() {
+  release_glass();
   destroy();
   if (band_font_) DeleteObject(band_font_);
   if (wake_event_) CloseHandle(wake_event_);
@@ -241,6 +242,13 @@ void Win32Window::draw_band(HDC dc) {
 void Win32Window::paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
+  if (glass_dc_) {
+    // The glass covers the window; what changed under it is drawn when it
+    // goes, as the whole client area is repainted then.
+    draw_glass(dc);
+    EndPaint(hwnd_, &ps);
+    return;
+  }
   HGDIOBJ old = SelectObject(dc, font_);
   const RECT& p = ps.rcPaint;
   const int col_begin = std::max(0, int(p.left) / cell_width_);
@@ -363,6 +371,54 @@ void Win32Window::set_magnifier_band(const MagnifierBand* band) {
   }
 }
 
+void Win32Window::set_magnifying_glass(const MagnifyingGlass* glass) {
+  if (!glass) {
+    if (!glass_dc_) return;
+    release_glass();
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+    return;
+  }
+  if (!hwnd_) return;
+  if (!glass_dc_) {
+    UpdateWindow(hwnd_);  // the copy is what the user sees at this moment
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    if (client.right <= 0 || client.bottom <= 0) return;
+    HDC window_dc = GetDC(hwnd_);
+    if (!window_dc) return;
+    glass_dc_ = CreateCompatibleDC(window_dc);
+    glass_bitmap_ = glass_dc_ ? CreateCompatibleBitmap(window_dc, client.right, client.bottom) : nullptr;
+    if (glass_bitmap_) {
+      glass_old_bitmap_ = SelectObject(glass_dc_, glass_bitmap_);
+      BitBlt(glass_dc_, 0, 0, client.right, client.bottom, window_dc, 0, 0, SRCCOPY);
+      glass_width_ = client.right;
+      glass_height_ = client.bottom;
+    }
+    ReleaseDC(hwnd_, window_dc);
+    if (!glass_bitmap_) {
+      release_glass();
+      return;
+    }
+  }
+  glass_ = *glass;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void Win32Window::draw_glass(HDC dc) {
+  const PixelRect r = magnifying_glass_source(glass_width_, glass_height_, glass_);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, 0, 0, glass_width_, glass_height_, glass_dc_, r.x, r.y, r.width, r.height, SRCCOPY);
+}
+
+void Win32Window::release_glass() {
+  if (glass_dc_ && glass_old_bitmap_) SelectObject(glass_dc_, glass_old_bitmap_);
+  if (glass_bitmap_) DeleteObject(glass_bitmap_);
+  if (glass_dc_) DeleteDC(glass_dc_);
+  glass_dc_ = nullptr;
+  glass_bitmap_ = nullptr;
+  glass_old_bitmap_ = nullptr;
+}
+
 uint8_t Win32Window::modifiers_now() const {
   uint8_t m = 0;
   if (GetAsyncKeyState(VK_SHIFT) & 0x8000) m |= kModShift;
@@ -414,9 +470,9 @@ void Win32Window::push_key(EventType type, WPARAM vk, bool system) {
   events_.push(e);
 }
 
-void Win32Window::push_mouse(int8_t button, LPARAM lparam) {
+void Win32Window::push_mouse(EventType type, int8_t button, LPARAM lparam) {
   Event e;
-  e.type = EventType::MouseButton;
+  e.type = type;
   e.button = button;
   e.x = int16_t(GET_X_LPARAM(lparam));
   e.y = int16_t(GET_Y_LPARAM(lparam));
@@ -470,14 +526,31 @@ LRESULT Win32Window::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       }
       return 0;
     }
+    // A button held keeps the pointer's messages coming to this window even
+    // outside it, so a release is never lost.
     case WM_LBUTTONDOWN:
-      push_mouse(1, lparam);
-      return 0;
     case WM_RBUTTONDOWN:
-      push_mouse(2, lparam);
-      return 0;
     case WM_MBUTTONDOWN:
-      push_mouse(3, lparam);
+      SetCapture(hwnd);
+      push_mouse(EventType::MouseButton,
+                 message == WM_LBUTTONDOWN   ? 1
+                 : message == WM_RBUTTONDOWN ? 2
+                                             : 3,
+                 lparam);
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (!(wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) ReleaseCapture();
+      push_mouse(EventType::MouseRelease,
+                 message == WM_LBUTTONUP   ? 1
+                 : message == WM_RBUTTONUP ? 2
+                                           : 3,
+                 lparam);
+      return 0;
+    case WM_MOUSEMOVE:
+      // Only a move with a button held means anything to the console.
+      if (wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) push_mouse(EventType::MouseMove, 0, lparam);
       return 0;
     case WM_MOUSEWHEEL: {
       const int delta = GET_WHEEL_DELTA_WPARAM(wparam);

@@ -41,6 +41,7 @@ class Win32Window final : public Window {
   void beep() override;
   void set_overlay(const Picture* picture, int x, int y) override;
   void set_magnifier_band(const MagnifierBand* band) override;
+  void set_magnifying_glass(const MagnifyingGlass* glass) override;
   uint8_t modifiers_now() const override;
   bool pointer_position(int& x, int& y, bool on_screen) const override;
   void work_area(int& width, int& height) const override;
@@ -59,11 +60,13 @@ class Win32Window final : public Window {
   void paint();
   void draw_cells(HDC dc, int row, int begin, int end);
   void draw_band(HDC dc);
+  void draw_glass(HDC dc);
+  void release_glass();
   RECT cell_rect(int column, int row, int count) const;
   COLORREF colour(int index) const;
   void place_caret();
   void push_key(EventType type, WPARAM vk, bool system);
-  void push_mouse(int8_t button, LPARAM lparam);
+  void push_mouse(EventType type, int8_t button, LPARAM lparam);
   void min_max_info(MINMAXINFO* info) const;
 
   EventQueue& events_;
@@ -92,6 +95,14 @@ class Win32Window final : public Window {
   std::optional<MagnifierBand> band_;
   HFONT band_font_ = nullptr;
   int band_font_zoom_ = 0;
+
+  // The magnifying glass: the client area as it was when the glass came, in
+  // a memory bitmap, drawn enlarged instead of the cells while it is shown.
+  HDC glass_dc_ = nullptr;
+  HBITMAP glass_bitmap_ = nullptr;
+  HGDIOBJ glass_old_bitmap_ = nullptr;
+  int glass_width_ = 0, glass_height_ = 0;
+  MagnifyingGlass glass_;
 };
 
 }  // namespace cantoria::platform::win32

@@ -108,6 +108,16 @@ TEST_F(WindowFixture, MessagesBecomeTheEventsTheConsoleReads) {
        {.type = EventType::MouseButton, .button = 1, .x = 20, .y = 30}},
       {"right button", WM_RBUTTONDOWN, 0, 0, {.type = EventType::MouseButton, .button = 2}},
       {"middle button", WM_MBUTTONDOWN, 0, 0, {.type = EventType::MouseButton, .button = 3}},
+      {"right button let go",
+       WM_RBUTTONUP,
+       0,
+       MAKELPARAM(5, 6),
+       {.type = EventType::MouseRelease, .button = 2, .x = 5, .y = 6}},
+      {"a move with the right button held",
+       WM_MOUSEMOVE,
+       MK_RBUTTON,
+       MAKELPARAM(7, 8),
+       {.type = EventType::MouseMove, .x = 7, .y = 8}},
       {"wheel away", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0, {.type = EventType::MouseWheel, .wheel = 120}},
       {"wheel towards",
        WM_MOUSEWHEEL,
@@ -131,6 +141,37 @@ TEST_F(WindowFixture, MessagesBecomeTheEventsTheConsoleReads) {
   }
   // Closing is the program's to do: the window stays until it is destroyed.
   EXPECT_TRUE(IsWindow(hwnd));
+  // A move with no button held means nothing.
+  ASSERT_TRUE(PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(9, 9)));
+  EXPECT_TRUE(of_type(EventType::MouseMove).empty());
+}
+
+TEST_F(WindowFixture, TheMagnifyingGlassEnlargesTheWindowAsItWasAndGoesCleanly) {
+  std::vector<uint8_t> chars(80 * 25, ' '), attrs(80 * 25, 0x0F);
+  attrs[0] = 0x1F;  // the first cell (8 x 16 pixels) on blue, the rest black
+  p.window->attach_grid(chars.data(), attrs.data(), 80, 25);
+  drain();
+  UpdateWindow(hwnd);
+  auto pixel = [&](int x, int y) {
+    UpdateWindow(hwnd);
+    HDC dc = GetDC(hwnd);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return c;
+  };
+  ASSERT_EQ(pixel(12, 20), RGB(0, 0, 0));
+  // Twice as large around the window's corner: the blue cell covers 16 x 32.
+  const MagnifyingGlass glass{.factor = 2, .x = 0, .y = 0};
+  p.window->set_magnifying_glass(&glass);
+  EXPECT_EQ(pixel(12, 20), RGB(0, 0, 255));
+  EXPECT_EQ(pixel(20, 20), RGB(0, 0, 0));
+  // Text written meanwhile waits under the glass.
+  attrs[1] = 0x1F;
+  p.window->invalidate(0, 1, 2);
+  EXPECT_EQ(pixel(20, 20), RGB(0, 0, 0));
+  p.window->set_magnifying_glass(nullptr);
+  EXPECT_EQ(pixel(12, 20), RGB(0, 0, 0));
+  EXPECT_EQ(pixel(10, 2), RGB(0, 0, 255));
 }
 
 TEST_F(WindowFixture, CharactersOutsideTheCodePageAndZeroWheelTurnsAreDropped) {
