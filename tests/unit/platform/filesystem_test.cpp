@@ -11,17 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "environment_shim.h"
 #include "platform/locations.h"
-
-#ifdef _WIN32
-// The C library of Windows changes the environment under other names.
-static int setenv(const char* name, const char* value, int) {
-  return _putenv_s(name, value);
-}
-static int unsetenv(const char* name) {
-  return _putenv_s(name, "");
-}
-#endif
 
 namespace cantoria::platform {
 namespace {

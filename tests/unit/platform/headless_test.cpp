@@ -6,18 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "environment_shim.h"
 #include "platform/backend.h"
 #include "platform/headless/key_notation.h"
-
-#ifdef _WIN32
-// The C library of Windows changes the environment under other names.
-static int setenv(const char* name, const char* value, int) {
-  return _putenv_s(name, value);
-}
-static int unsetenv(const char* name) {
-  return _putenv_s(name, "");
-}
-#endif
 
 namespace cantoria::platform {
 namespace {
