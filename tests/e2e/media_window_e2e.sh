@@ -15,24 +15,7 @@ fi
 
 runner=$1
 script=$2
-work=$(mktemp -d)
-runner_pid=
-cleanup() {
-  [ -n "$runner_pid" ] && kill "$runner_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FALHOU: $*"
-  for f in stderr screen; do
-    [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
-  done
-  exit 1
-}
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
-unset SDL_VIDEODRIVER
+start_program_test
 cd "$work"
 ffmpeg -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10:duration=30 -pix_fmt yuv420p video.mp4 ||
   fail "ffmpeg não fez o vídeo"

@@ -22,3 +22,28 @@ focus_program_window() {
   xdotool mousemove --window "$wid" "$1" "$2"
   xdotool windowfocus "$wid" 2>/dev/null
 }
+
+# start_program_test: a work folder removed on the way out (the runner, once
+# started as runner_pid, is stopped then), `fail MESSAGE` that shows what the
+# program left in the folder's stderr, screen and transcript, and a private
+# home so the user's own Sonara.ini never leaks into a test.
+start_program_test() {
+  work=$(mktemp -d)
+  runner_pid=
+  trap 'end_program_test' EXIT
+  fail() {
+    echo "FALHOU: $*"
+    for f in stderr screen transcript; do
+      [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
+    done
+    exit 1
+  }
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+  mkdir -p "$HOME"
+  unset SDL_VIDEODRIVER
+}
+
+end_program_test() {
+  [ -n "$runner_pid" ] && kill "$runner_pid" 2>/dev/null
+  rm -rf "$work"
+}

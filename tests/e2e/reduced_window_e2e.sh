@@ -22,25 +22,7 @@ runner=$1
 script=$2
 artefacts=$3
 mkdir -p "$artefacts"
-work=$(mktemp -d)
-runner_pid=
-cleanup() {
-  [ -n "$runner_pid" ] && kill "$runner_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FALHOU: $*"
-  for f in stderr screen transcript; do
-    [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }
-  done
-  exit 1
-}
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
-unset SDL_VIDEODRIVER
+start_program_test
 # The settings beside the program (the voice's folders), a glass of three
 # times, and a magnifier that the reduced build must not show.
 {
