@@ -24,6 +24,7 @@
 #include "media_library.h"
 #include "online.h"
 #include "pages.h"
+#include "platform/programs.h"
 #include "service_addresses.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,8 @@ void serve_media(const MediaItem& item, httplib::Response& res) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A client that goes mid-answer must fail that answer, not end the service.
+  cantoria::platform::ignore_broken_pipe_signal();
   int port = vidaria::kDefaultServicePort;
   std::vector<fs::path> folders;
   std::string port_file;

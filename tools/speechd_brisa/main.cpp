@@ -19,6 +19,7 @@
 #include "brisa/pipeline.h"
 #include "platform/headless/headless.h"
 #include "platform/locations.h"
+#include "platform/programs.h"
 #include "sound/wav_format.h"
 #include "text/encoding.h"
 
@@ -164,6 +165,8 @@ int setting_number(const std::string& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The speech server gone: writing the answer fails, the module ends by its input.
+  cantoria::platform::ignore_broken_pipe_signal();
   Settings settings;
   if (argc > 1) read_config(argv[1], settings);
   if (settings.data_dir.empty()) settings.data_dir = find_data_dir();
