@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# TRAZDAREDE of a large file from a loopback web server, run by the runner,
-# side by side with `curl -o` on the same address in the same run (best of
-# 3 each, the runner's start-up taken off). The figure that matters is the
-# ratio of the two throughputs.
+# TRAZDAREDE of a large file from a loopback web server, run by the runner
+# with the download clicks off and on, side by side with `curl -o` on the
+# same address in the same run (best of 3 each, the runner's start-up taken
+# off). The figures that matter are the ratios of the throughputs.
 #   bash bench/net_download.sh BUILD_DIR [MB] [FOLDER]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -36,17 +36,23 @@ run_script() {
 best() { printf '%s\n' "$@" | sort -g | head -1; }
 
 empty=$(run_script 'seja x 1')
-curl_times=() runner_times=()
+curl_times=() off_times=() on_times=()
 for round in 1 2 3; do
-  rm -f curl.bin cantoria.bin
+  rm -f curl.bin off.bin on.bin
   curl_times+=("$(timed curl -s -o curl.bin "$address")")
-  runner_times+=("$(run_script "trazdarede \"$address\" \"cantoria.bin\" \"0\" \"bench\" \"\" r")")
+  off_times+=("$(run_script "trazdarede \"$address\" \"off.bin\" \"0\" \"bench\" \"\" r")")
+  on_times+=("$(run_script "trazdarede \"$address\" \"on.bin\" \"1\" \"bench\" \"\" r")")
 done
-[ "$(stat -c %s cantoria.bin)" = "$bytes" ] || { echo "net: the download is incomplete"; exit 1; }
-cmp -s curl.bin cantoria.bin || { echo "net: the two downloads differ"; exit 1; }
+for f in off.bin on.bin; do
+  [ "$(stat -c %s $f)" = "$bytes" ] || { echo "net: the download ($f) is incomplete"; exit 1; }
+  cmp -s curl.bin $f || { echo "net: $f differs from curl's"; exit 1; }
+done
 c=$(best "${curl_times[@]}")
-r=$(best "${runner_times[@]}")
-awk -v mb="$mb" -v c="$c" -v r="$r" -v e="$empty" 'BEGIN {
-  d = r - e; if (d <= 0) d = 0.001
-  printf "TRAZDAREDE %d MB: %.3f s (start-up %.3f s off: %.0f MB/s); curl -o: %.3f s (%.0f MB/s); ratio %.2f\n",
-    mb, r, e, mb / d, c, mb / c, (mb / d) / (mb / c) }'
+report() {
+  awk -v what="$1" -v mb="$mb" -v c="$c" -v r="$2" -v e="$empty" 'BEGIN {
+    d = r - e; if (d <= 0) d = 0.001
+    printf "TRAZDAREDE %d MB, %s: %.3f s (start-up %.3f s off: %.0f MB/s); curl -o: %.3f s (%.0f MB/s); ratio %.2f\n",
+      mb, what, r, e, mb / d, c, mb / c, (mb / d) / (mb / c) }'
+}
+report "beep off" "$(best "${off_times[@]}")"
+report "beep on" "$(best "${on_times[@]}")"

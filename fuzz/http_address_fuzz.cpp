@@ -13,6 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HttpAddress parsed;
   if (parse_http_address(input, parsed)) {
     if (parsed.host.empty() || parsed.path.empty() || parsed.path[0] != '/') __builtin_trap();
+    // The host and the port come from the authority alone; the fragment is never sent.
+    if (parsed.host.find_first_of("/?#:") != std::string::npos) __builtin_trap();
+    if (parsed.port_text.find_first_of("/?#") != std::string::npos) __builtin_trap();
+    if (parsed.path.find('#') != std::string::npos) __builtin_trap();
     const int port = http_port(parsed);
     if (port != -1 && (port < 1 || port > 65535)) __builtin_trap();
     std::string next;

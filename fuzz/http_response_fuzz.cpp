@@ -1,6 +1,8 @@
 // A server's status line and headers as the downloader reads them: the
-// status code, the headers it acts on, the length and the next address.
+// status code, the headers it acts on, the length, the range and the next
+// address; and the same bytes as a chunked body.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,11 +38,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (parse_content_length(value, length) && length < 0) __builtin_trap();
           break;
         }
+        case HeaderKind::ContentRange: {
+          ContentRange range;
+          if (parse_content_range(value, range) &&
+              (range.first < 0 || range.last < range.first || (range.total >= 0 && range.last >= range.total)))
+            __builtin_trap();
+          break;
+        }
+        case HeaderKind::TransferEncoding:
+        case HeaderKind::ETag:
+        case HeaderKind::LastModified:
         case HeaderKind::Other:
           break;
       }
     }
     start = end + 1;
+  }
+  // The same bytes as a chunked body, fed in pieces of every size: the
+  // decoded body never outgrows what was fed.
+  std::string copy(input);
+  ChunkedDecoder decoder;
+  size_t at = 0, piece = 1;
+  while (at < copy.size() && !decoder.done() && !decoder.failed()) {
+    const size_t n = std::min(piece, copy.size() - at);
+    if (decoder.feed(reinterpret_cast<uint8_t*>(copy.data()) + at, n) > n) __builtin_trap();
+    at += n;
+    piece = piece * 3 + 1;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "interpreter/handlers.h"
 #include "interpreter/interpreter_runtime.h"
 #include "interpreter/scanner.h"
+#include "net/download_voice.h"
 #include "net/http.h"
 #include "net/net.h"
 #include "speech/front_end.h"
@@ -79,7 +80,7 @@ bool cmd_conecta(InterpreterRuntime& rt, std::string_view args) {
   // A slot reused while open gives up what it held first.
   if (file_slot_open(rt, slot)) file_slot_close(rt, slot);
   const net::Socket s =
-      rt.net.ssl_mode ? net::net_connect_ssl(rt, rt.net, host, port) : net::net_connect(rt, host, port);
+      rt.net.ssl_mode ? net::net_connect_ssl(rt, rt.net, host, port) : net::net_connect(rt, rt.net, host, port);
   if (s < 0) return conecta_failed(rt, tolerant, 1, kConnectionError);
   file_slot_set_connection(rt, slot, s);
   if (tolerant) rt.interp.check_status = 0;
@@ -114,7 +115,7 @@ bool cmd_serve(InterpreterRuntime& rt, std::string_view args) {
   if (file_slot_open(rt, slot)) file_slot_close(rt, slot);
   const net::Socket listening = net::net_listen(port);
   if (listening < 0) return fail_with(rt, kConnectionError);
-  const net::Socket client = net::net_accept(rt, listening);
+  const net::Socket client = net::net_accept(rt, rt.net, listening);
   net::net_close(rt.net, listening);
   if (client < 0) return fail_with(rt, kConnectionError);
   file_slot_set_connection(rt, slot, client);
@@ -181,7 +182,8 @@ bool cmd_trazdarede(InterpreterRuntime& rt, std::string_view args) {
       !read_value(rt, rest, user_agent) || !read_value(rt, rest, cookie) || !read_variable(rt, rest, target))
     return false;
   if (beep != "0" && beep != "1") return false;
-  const bool ok = net::http_download(rt, rt.net, address, file, beep == "1", user_agent, cookie);
+  net::SpokenDownload voice(rt, beep == "1");
+  const bool ok = net::http_download(rt, rt.net, {address, file, user_agent, cookie}, voice);
   variable(rt, target).assign(1, ok ? '0' : '1');
   return true;
 }

@@ -1,5 +1,9 @@
 #include "net/http.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -7,21 +11,20 @@
 #include "config/script_files.h"
 #include "console/console.h"
 #include "console/console_runtime.h"
-#include "speech/front_end.h"
-#include "speech/speech_runtime.h"
+#include "platform/filesystem.h"
 #include "text/cp1252.h"
 #include "text/literal.h"
 
 namespace cantoria::net {
 namespace {
 
-// Content-Length absent or 0: read until the server closes.
-constexpr int64_t kUnannouncedRemaining = 999999999;
-constexpr int kBlockSize = 4096;
-constexpr size_t kFileBufferSize = 1 << 20;
+// The body is received in pieces this large, straight into the one buffer
+// that is then written to the file.
 constexpr size_t kReceiveSize = 256 * 1024;
-constexpr uint64_t kPumpEveryMs = 20;
-constexpr uint8_t kEnter = 13, kEscape = 27, kSpace = 32;
+// A chunk size line: at most 15 hex digits (below 2^60), and a bounded
+// extension; a trailer line is bounded like a header line.
+constexpr int kMaxChunkDigits = 15;
+constexpr size_t kMaxChunkLine = 4096;
 
 bool starts_upper(std::string_view line, std::string_view word) {
   if (line.size() < word.size()) return false;
@@ -30,261 +33,31 @@ bool starts_upper(std::string_view line, std::string_view word) {
   return true;
 }
 
+bool equal_upper(std::string_view a, std::string_view upper) {
+  return a.size() == upper.size() && starts_upper(a, upper);
+}
+
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
 
-// "General" format with three significant digits, the exponent dropped
-// (the numbers told are never that small or large), the decimal comma of
-// Portuguese.
-std::string three_digits(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.3G", value);
-  std::string out(buffer);
-  if (const size_t e = out.find('E'); e != std::string::npos) out.erase(e);
-  for (char& c : out)
-    if (c == '.') c = ',';
-  return out;
-}
-
-struct Download {
-  std::string file_name;  // as the script gave it
-  int64_t resume_offset = 0;
-  int64_t length = 0;
-  bool announced = false;
-  int64_t written = 0;  // body bytes written in this run
-};
-
-}  // namespace
-
-void http_progress_report(SpeechRuntime& rt, std::string_view file, int64_t resume_offset, int64_t length,
-                          int64_t written) {
-  Download d;
-  d.file_name = std::string(file);
-  d.resume_offset = resume_offset;
-  d.length = length;
-  d.announced = length != 0;
-  d.written = written;
-  constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
-  const int64_t current = d.resume_offset + d.written;
-  if (d.announced) {
-    const int64_t total = d.length + d.resume_offset;
-    speak(rt, "Recebidos: ");
-    speak(rt, three_digits(total > 0 ? double(current) / double(total) * 100.0 : 0.0) + "% de ");
-    if (total >= kGB)
-      speak(rt, std::to_string(total / kGB) + "GB.");
-    else if (total >= kMB)
-      speak(rt, std::to_string(total / kMB) + "MB.");
-    else if (total >= kKB)
-      speak(rt, std::to_string(total / kKB) + "KB.");
-    else
-      speak(rt, std::to_string(total) + "Bytes.");
-  } else {
-    speak(rt, std::to_string(current) + " bytes escritos em disco.");
+bool parse_digits(std::string_view text, int64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
   }
-  if (current >= kGB)
-    speak(rt, three_digits(double(current) / double(kGB)) + " GigaBytes gravados.");
-  else if (current >= kMB)
-    speak(rt, three_digits(double(current) / double(kMB)) + " MegaBytes gravados.");
-  else if (current >= kKB)
-    speak(rt, three_digits(double(current) / double(kKB)) + " KBytes gravados.");
-  else
-    speak(rt, std::to_string(current) + " Bytes gravados.");
-  speak(rt, "Arquivo: " + d.file_name);
-  speak(rt, "");
-}
-
-namespace {
-
-// True when the user chose to stop.
-bool ask_to_stop(SpeechRuntime& rt) {
-  write_line_and_speak(rt, "Deseja parar o download?");
-  const uint8_t key = read_key_and_say(rt);
-  console_write(rt, std::string(1, static_cast<char>(key)) + "\r\n");
-  if (key != 'S' && key != 's' && !rt.quitting) return false;
-  write_line_and_speak(rt, "O download foi interrompido.");
   return true;
 }
 
-// What one connection gave: a redirection, or the end of the download.
-enum class Outcome { Success, Failure, Redirect };
-
-// Everything one request holds, released on every way out.
-struct Request {
-  Request(NetState& n) : net(n) {}
-  ~Request() {
-    if (file) std::fclose(file);
-    conn_free(conn);
-    if (socket >= 0) net_close(net, socket);
-    if (started) net_stop(net);
-  }
-  NetState& net;
-  bool started = false;
-  Socket socket = platform::kNoSocket;
-  std::unique_ptr<Connection> conn;
-  std::FILE* file = nullptr;
-};
-
-Outcome fetch_once(SpeechRuntime& rt, NetState& net, std::string_view address, Download& d, bool& beep,
-                   std::string_view user_agent, std::string_view cookie, std::string& next) {
-  HttpAddress parsed;
-  if (!parse_http_address(address, parsed)) return Outcome::Failure;
-  Request req(net);
-  if (!net_start(net)) {
-    write_line_and_speak(rt, "Erro! provavelmente, não haja conexão com a internet."_cp);
-    return Outcome::Failure;
-  }
-  req.started = true;
-  const int port = http_port(parsed);
-  if (port < 0) return Outcome::Failure;
-  req.socket =
-      parsed.secure ? net_connect_ssl(rt, net, parsed.host, port) : net_connect(rt, parsed.host, port);
-  if (req.socket < 0) return Outcome::Failure;
-
-  // The target file is looked at anew for every request.
-  const int64_t existing =
-      script_file_exists(rt.config, d.file_name) ? script_file_size(rt.config, d.file_name) : -1;
-  std::string request = "GET " + parsed.path + " HTTP/1.0\r\n";
-  request += "User-Agent: " + std::string(user_agent) + "\r\n";
-  request += "Accept: */*\r\n";
-  request += "Host: " + parsed.host + "\r\n";
-  request += "Connection: close\r\n";
-  if (existing >= 0) request += "Range: bytes=" + std::to_string(existing) + "-\r\n";
-  if (!cookie.empty()) request += "Cookie: " + std::string(cookie) + "\r\n";
-  request += "\r\n";
-  if (!net_write_raw(rt, net, req.socket, request)) return Outcome::Failure;
-
-  req.conn = conn_create(req.socket);
-  std::string line;
-  if (!conn_read_line(rt, net, *req.conn, line, kHttpIdleSeconds, kMaxHeaderLine)) return Outcome::Failure;
-  const int status = parse_status_code(line);
-  if (status == 400) {
-    write_line_and_speak(rt, "Erro http400:Requisição http não foi bem formulada."_cp);
-    return Outcome::Failure;
-  }
-  if (status == 404) {
-    write_line_and_speak(rt, "Erro http404: Página não encontrada."_cp);
-    return Outcome::Failure;
-  }
-  if (status == 206 && existing >= 0) write_line_and_speak(rt, "Retomando download");
-
-  int64_t length = 0;
-  for (;;) {
-    if (!conn_read_line(rt, net, *req.conn, line, kHttpIdleSeconds, kMaxHeaderLine)) {
-      // The end of the connection ends the headers; a line cut off or too
-      // long, or a silent server, ends the download.
-      if (rt.quitting || !req.conn->at_end || !line.empty()) return Outcome::Failure;
-      break;
-    }
-    if (line.empty()) break;
-    std::string value;
-    switch (classify_header(line, value)) {
-      case HeaderKind::Location:
-        if (!resolve_location(address, value, next) || next.find_first_of("\r\n") != std::string::npos)
-          return Outcome::Failure;
-        return Outcome::Redirect;
-      case HeaderKind::ContentLength:
-        if (!parse_content_length(value, length)) return Outcome::Failure;
-        break;
-      case HeaderKind::Other:
-        break;
-    }
-  }
-
-  // Only a whole answer, or the rest of the file asked for, goes to disk;
-  // any other answer leaves the file as it was.
-  if (status == 200) {
-    req.file = open_script_file(rt.config, d.file_name, "wb");
-    d.resume_offset = 0;
-  } else if (status == 206 && existing >= 0) {
-    req.file = open_script_file(rt.config, d.file_name, "r+b");
-    d.resume_offset = existing;
-    if (req.file && std::fseek(req.file, static_cast<long>(existing), SEEK_SET) != 0) return Outcome::Failure;
-  } else {
-    return Outcome::Failure;
-  }
-  if (!req.file) return Outcome::Failure;
-
-  d.length = length;
-  d.announced = length != 0;
-  int64_t remaining = d.announced ? length : kUnannouncedRemaining;
-  uint8_t block[kBlockSize];
-  // The body is received in large pieces and handed on in blocks: the
-  // blocks keep the beep and the look at the keys every 4096 bytes, the
-  // large receives keep the system calls few on a fast link.
-  std::vector<uint8_t> bulk(kReceiveSize);
-  int bulk_at = 0, bulk_filled = 0;
-  // Blocks go to the disk in larger writes.
-  std::setvbuf(req.file, nullptr, _IOFBF, kFileBufferSize);
-  uint64_t last_pump = console_now_ms(rt);
-  bool broken = false;
-  for (;;) {
-    const int size = static_cast<int>(std::min<int64_t>(remaining, kBlockSize));
-    int got = 0;
-    bool ended = false;
-    const uint8_t* data = block;
-    if (req.conn->position >= req.conn->filled && bulk_filled - bulk_at >= size) {
-      // A whole block is there: it goes to the file from where it lies.
-      data = bulk.data() + bulk_at;
-      bulk_at += size;
-      got = size;
-    }
-    while (got < size) {
-      Connection& c = *req.conn;
-      if (c.position < c.filled) {  // what came with the headers first
-        const int take = std::min(size - got, c.filled - c.position);
-        std::copy_n(c.buffer.data() + c.position, take, block + got);
-        c.position += take;
-        got += take;
-      } else if (bulk_at < bulk_filled) {
-        const int take = std::min(size - got, bulk_filled - bulk_at);
-        std::copy_n(bulk.data() + bulk_at, take, block + got);
-        bulk_at += take;
-        got += take;
-      } else {
-        const long n = net_receive(rt, net, req.socket, bulk.data(), bulk.size());
-        if (n <= 0) {
-          // Only the peer's own close ends a body of unannounced length
-          // well; a reset, an error or a silent server does not.
-          ended = true;
-          broken = n < 0;
-          break;
-        }
-        bulk_at = 0;
-        bulk_filled = static_cast<int>(n);
-      }
-    }
-    if (got == 0 || std::fwrite(data, 1, static_cast<size_t>(got), req.file) != static_cast<size_t>(got))
-      break;
-    d.written += got;
-    if (d.announced) remaining -= got;
-    if (ended) break;
-    if (beep) click_sound(rt);
-    // The window's events are handled every few milliseconds rather than
-    // for every block: on a fast link that is thousands of times a second.
-    if (const uint64_t now = console_now_ms(rt); now - last_pump >= kPumpEveryMs) {
-      pump_all_messages(rt);
-      last_pump = now;
-    }
-    if (rt.console.key_count > 0) {
-      const uint8_t key = console_read_key(rt);
-      if (key == kEnter) {
-        std::fflush(req.file);
-        http_progress_report(rt, d.file_name, d.resume_offset, d.length, d.written);
-      } else if (key == kSpace) {
-        beep = !beep;
-      } else if (key == kEscape && ask_to_stop(rt)) {
-        break;
-      }
-    }
-    if (rt.quitting) break;
-  }
-  const bool closed_ok = std::fclose(req.file) == 0;
-  req.file = nullptr;
-  if (!closed_ok || broken) return Outcome::Failure;
-  return !d.announced || remaining <= 1 ? Outcome::Success : Outcome::Failure;
+int hex_value(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace
@@ -313,22 +86,25 @@ bool parse_http_address(std::string_view address, HttpAddress& parsed) {
   parsed.secure = starts_upper(address, "HTTPS");
   const size_t scheme_end = address.find("://");
   if (scheme_end == std::string_view::npos) return false;
-  std::string rest(address.substr(scheme_end + 3));
-  if (const size_t colon = rest.find(':'); colon != std::string::npos) {
-    const size_t slash = rest.find('/', colon + 1);
-    parsed.port_text =
-        rest.substr(colon + 1, slash == std::string::npos ? std::string::npos : slash - colon - 1);
-    const std::string with_colon = ":" + parsed.port_text;
-    for (size_t at = rest.find(with_colon); at != std::string::npos; at = rest.find(with_colon, at))
-      rest.erase(at, with_colon.size());
+  const std::string_view rest = address.substr(scheme_end + 3);
+  // A ":" in the path or the query ("/a:b", "?t=1:2") is no port: only the
+  // authority, before the first "/", "?" or "#", names one.
+  const size_t authority_end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, authority_end);
+  std::string_view tail = authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
+  if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    parsed.port_text = std::string(authority.substr(colon + 1));
+    authority = authority.substr(0, colon);
   }
-  if (const size_t slash = rest.find('/'); slash != std::string::npos) {
-    parsed.host = rest.substr(0, slash);
-    parsed.path = rest.substr(slash);
-  } else {
-    parsed.host = rest;
+  parsed.host = std::string(authority);
+  // The fragment stays with the reader; it is never sent.
+  tail = tail.substr(0, tail.find('#'));
+  if (tail.empty())
     parsed.path = "/";
-  }
+  else if (tail.front() == '?')
+    parsed.path = "/" + std::string(tail);
+  else
+    parsed.path = std::string(tail);
   return !parsed.host.empty();
 }
 
@@ -356,30 +132,48 @@ int parse_status_code(std::string_view line) {
 
 HeaderKind classify_header(std::string_view line, std::string& value) {
   value.clear();
-  HeaderKind kind = HeaderKind::Other;
-  if (starts_upper(line, "LOCATION"))
-    kind = HeaderKind::Location;
-  else if (starts_upper(line, "CONTENT-LENGTH"))
-    kind = HeaderKind::ContentLength;
-  if (kind == HeaderKind::Other) return kind;
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return HeaderKind::Other;
   // The name itself must end at the colon: "Locations:" is another header.
-  if (trim_blanks(line.substr(0, colon)).size() != (kind == HeaderKind::Location ? 8u : 14u))
-    return HeaderKind::Other;
-  value = std::string(trim_blanks(line.substr(colon + 1)));
-  return kind;
+  const std::string_view name = trim_blanks(line.substr(0, colon));
+  static constexpr std::pair<std::string_view, HeaderKind> kNames[] = {
+      {"LOCATION", HeaderKind::Location},
+      {"CONTENT-LENGTH", HeaderKind::ContentLength},
+      {"CONTENT-RANGE", HeaderKind::ContentRange},
+      {"TRANSFER-ENCODING", HeaderKind::TransferEncoding},
+      {"ETAG", HeaderKind::ETag},
+      {"LAST-MODIFIED", HeaderKind::LastModified},
+  };
+  for (const auto& [upper, kind] : kNames) {
+    if (equal_upper(name, upper)) {
+      value = std::string(trim_blanks(line.substr(colon + 1)));
+      return kind;
+    }
+  }
+  return HeaderKind::Other;
 }
 
 bool parse_content_length(std::string_view text, int64_t& length) {
-  text = trim_blanks(text);
-  if (text.empty() || text.size() > 18) return false;
   int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
+  if (!parse_digits(trim_blanks(text), value)) return false;
   length = value;
+  return true;
+}
+
+bool parse_content_range(std::string_view text, ContentRange& range) {
+  text = trim_blanks(text);
+  if (!starts_upper(text, "BYTES ")) return false;
+  text = trim_blanks(text.substr(6));
+  const size_t dash = text.find('-');
+  const size_t slash = text.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return false;
+  ContentRange r;
+  if (!parse_digits(text.substr(0, dash), r.first) || !parse_digits(text.substr(dash + 1, slash - dash - 1), r.last))
+    return false;
+  const std::string_view total = text.substr(slash + 1);
+  if (total != "*" && !parse_digits(total, r.total)) return false;
+  if (r.last < r.first || (r.total >= 0 && r.last >= r.total)) return false;
+  range = r;
   return true;
 }
 
@@ -398,33 +192,541 @@ bool resolve_location(std::string_view current, std::string_view location, std::
     return true;
   }
   const std::string_view after = current.substr(scheme_end + 3);
-  const size_t path_at = after.find('/');
+  const size_t path_at = after.find_first_of("/?#");
   const std::string_view authority = after.substr(0, path_at);
-  std::string_view path = path_at == std::string_view::npos ? std::string_view("/") : after.substr(path_at);
+  std::string_view path = path_at == std::string_view::npos || after[path_at] != '/' ? std::string_view("/")
+                                                                                      : after.substr(path_at);
   if (location.front() == '/') {
     next = std::string(scheme) + "://" + std::string(authority) + std::string(location);
     return true;
   }
   // Relative to the folder of the current path; the query is not part of it.
-  path = path.substr(0, path.find('?'));
+  path = path.substr(0, path.find_first_of("?#"));
   path = path.substr(0, path.rfind('/') + 1);
   next = std::string(scheme) + "://" + std::string(authority) + std::string(path) + std::string(location);
   return true;
 }
 
-bool http_download(SpeechRuntime& rt, NetState& net, std::string_view address, std::string_view file,
-                   bool beep, std::string_view user_agent, std::string_view cookie) {
-  if (address.empty() || file.empty()) return false;
+size_t ChunkedDecoder::feed(uint8_t* data, size_t size) {
+  size_t out = 0, i = 0;
+  const auto start_chunk = [this] {
+    state_ = left_ == 0 ? State::Trailer : State::Data;
+    line_ = 0;
+  };
+  const auto next_size = [this] {
+    state_ = State::Size;
+    left_ = 0;
+    digits_ = 0;
+  };
+  while (i < size && state_ != State::Done && state_ != State::Error) {
+    const uint8_t c = data[i];
+    switch (state_) {
+      case State::Size:
+        if (const int h = hex_value(c); h >= 0) {
+          if (++digits_ > kMaxChunkDigits) {
+            state_ = State::Error;
+            break;
+          }
+          left_ = left_ * 16 + static_cast<uint64_t>(h);
+          ++i;
+        } else if (digits_ == 0) {
+          state_ = State::Error;
+        } else if (c == ';' || c == ' ' || c == '\t') {
+          state_ = State::Extension;
+          line_ = 0;
+          ++i;
+        } else if (c == '\r') {
+          state_ = State::SizeEnd;
+          ++i;
+        } else if (c == '\n') {
+          ++i;
+          start_chunk();
+        } else {
+          state_ = State::Error;
+        }
+        break;
+      case State::Extension:
+        ++i;
+        if (c == '\n')
+          start_chunk();
+        else if (++line_ > kMaxChunkLine)
+          state_ = State::Error;
+        break;
+      case State::SizeEnd:
+        if (c != '\n') {
+          state_ = State::Error;
+          break;
+        }
+        ++i;
+        start_chunk();
+        break;
+      case State::Data: {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(left_, size - i));
+        if (out != i) std::memmove(data + out, data + i, take);
+        out += take;
+        i += take;
+        left_ -= take;
+        if (left_ == 0) state_ = State::DataCr;
+        break;
+      }
+      case State::DataCr:
+        ++i;
+        if (c == '\r')
+          state_ = State::DataLf;
+        else if (c == '\n')
+          next_size();
+        else
+          state_ = State::Error;
+        break;
+      case State::DataLf:
+        ++i;
+        if (c == '\n')
+          next_size();
+        else
+          state_ = State::Error;
+        break;
+      case State::Trailer:
+        // Lines after the last chunk, up to an empty one.
+        ++i;
+        if (c == '\n') {
+          if (line_ == 0) state_ = State::Done;
+          line_ = 0;
+        } else if (c != '\r' && ++line_ > kMaxChunkLine) {
+          state_ = State::Error;
+        }
+        break;
+      case State::Done:
+      case State::Error:
+        break;
+    }
+  }
+  return out;
+}
+
+std::string part_path(const std::string& native_target) {
+  return native_target + ".part";
+}
+
+std::string part_record_path(const std::string& native_target) {
+  return native_target + ".part.origem";
+}
+
+namespace {
+
+uint64_t real_now_ms() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// The window's events are handled this often while the body streams in.
+constexpr uint64_t kPumpEveryMs = 20;
+
+std::string cannot_write(std::string_view file) {
+  return "Não foi possível gravar o arquivo "_cp + std::string(file) + ".";
+}
+
+// Where a part file came from: the address asked for, the validator the
+// server gave (the value If-Range sends back), the whole size when known.
+struct PartRecord {
+  std::string address;
+  std::string validator;
+  int64_t total = -1;
+};
+
+bool read_record(const std::string& path, PartRecord& record) {
+  std::FILE* f = platform::open_file(path, "rb");
+  if (!f) return false;
+  char buffer[16 * 1024];
+  const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+  std::fclose(f);
+  const std::string_view text(buffer, n);
+  std::string_view lines[3];
+  size_t at = 0;
+  for (std::string_view& line : lines) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) return false;
+    line = text.substr(at, end - at);
+    at = end + 1;
+  }
+  record.address = std::string(lines[0]);
+  record.validator = std::string(lines[1]);
+  record.total = -1;
+  if (!lines[2].empty() && !parse_digits(lines[2], record.total)) return false;
+  return true;
+}
+
+bool write_record(const std::string& path, const PartRecord& record) {
+  std::FILE* f = platform::open_file(path, "wb");
+  if (!f) return false;
+  const std::string text = record.address + "\n" + record.validator + "\n" +
+                           (record.total >= 0 ? std::to_string(record.total) : std::string()) + "\n";
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
+}
+
+void drop_part(const std::string& part, const std::string& record) {
+  platform::remove_file(part);
+  platform::remove_file(record);
+}
+
+// What one connection gave.
+enum class Outcome { Success, Failure, Redirect, Restart };
+
+// One download across its redirections.
+struct Job {
+  Job(ConsoleRuntime& r, NetState& n, const DownloadRequest& q, DownloadObserver& o)
+      : rt(r), net(n), request(q), observer(o) {}
+  ConsoleRuntime& rt;
+  NetState& net;
+  const DownloadRequest& request;
+  DownloadObserver& observer;
+  std::string target, part, record;  // native paths
+  DownloadProgress where;
+  bool stopped = false;       // the observer asked
+  bool resume_allowed = true;  // false once a resume was answered wrongly
+};
+
+// Everything one request holds, released on every way out.
+struct Request {
+  explicit Request(NetState& n) : net(n) {}
+  ~Request() {
+    if (file) std::fclose(file);
+    conn_free(conn);
+    if (socket >= 0) net_close(net, socket);
+    if (started) net_stop(net);
+  }
+  NetState& net;
+  bool started = false;
+  Socket socket = platform::kNoSocket;
+  std::unique_ptr<Connection> conn;
+  std::FILE* file = nullptr;
+};
+
+// The answer's head, as far as the download needs it.
+struct Head {
+  int status = -1;
+  int64_t length = 0;
+  bool has_range = false;
+  ContentRange range;
+  int64_t whole_size = -1;  // of a 416 answer
+  std::string transfer_encoding;
+  std::string etag, last_modified;
+};
+
+// The value If-Range may send back: a strong ETag, else the date. A value
+// with control characters is none (it could not go back in a request line).
+std::string validator_of(const Head& head) {
+  const std::string& v = !head.etag.empty() && !head.etag.starts_with("W/") ? head.etag : head.last_modified;
+  for (const char c : v)
+    if (static_cast<uint8_t>(c) < 32 || c == 127) return {};
+  return v;
+}
+
+Outcome fetch_once(Job& job, std::string_view address, std::string& next) {
+  ConsoleRuntime& rt = job.rt;
+  NetState& net = job.net;
+  HttpAddress parsed;
+  const int port = parse_http_address(address, parsed) ? http_port(parsed) : -1;
+  if (port < 0) {
+    job.observer.failed("Endereço inválido: "_cp + std::string(address));
+    return Outcome::Failure;
+  }
+  Request req(net);
+  if (!net_start(net)) {
+    job.observer.failed("Erro! provavelmente, não haja conexão com a internet."_cp);
+    return Outcome::Failure;
+  }
+  req.started = true;
+  req.socket =
+      parsed.secure ? net_connect_ssl(rt, net, parsed.host, port) : net_connect(rt, net, parsed.host, port);
+  if (req.socket < 0) return Outcome::Failure;
+
+  // A part is resumed only when it provably came from this address.
+  PartRecord record;
+  int64_t resume_from = -1;
+  if (platform::is_file(job.part)) {
+    if (job.resume_allowed && read_record(job.record, record) && record.address == job.request.address)
+      resume_from = platform::file_size(job.part);
+    else
+      drop_part(job.part, job.record);
+  }
+  std::string request = "GET " + parsed.path + " HTTP/1.0\r\n";
+  request += "User-Agent: " + std::string(job.request.user_agent) + "\r\n";
+  request += "Accept: */*\r\n";
+  request += "Host: " + parsed.host + "\r\n";
+  request += "Connection: close\r\n";
+  if (resume_from >= 0) {
+    request += "Range: bytes=" + std::to_string(resume_from) + "-\r\n";
+    if (!record.validator.empty()) request += "If-Range: " + record.validator + "\r\n";
+  }
+  if (!job.request.cookie.empty()) request += "Cookie: " + std::string(job.request.cookie) + "\r\n";
+  request += "\r\n";
+  if (!net_write_raw(rt, net, req.socket, request)) return Outcome::Failure;
+
+  // The status line and the headers: bounded in time, lines and bytes.
+  req.conn = conn_create(req.socket);
+  const uint64_t head_deadline = real_now_ms() + static_cast<uint64_t>(std::max(net.idle_limit_ms, 0));
+  auto seconds_left = [&] {
+    const uint64_t now = real_now_ms();
+    return now >= head_deadline ? 1 : static_cast<int>((head_deadline - now + 999) / 1000);
+  };
+  std::string line;
+  if (!conn_read_line(rt, net, *req.conn, line, seconds_left(), kMaxHeaderLine)) return Outcome::Failure;
+  Head head;
+  head.status = parse_status_code(line);
+  if (head.status == 400) {
+    job.observer.failed("Erro http400:Requisição http não foi bem formulada."_cp);
+    return Outcome::Failure;
+  }
+  if (head.status == 404) {
+    job.observer.failed("Erro http404: Página não encontrada."_cp);
+    return Outcome::Failure;
+  }
+  size_t head_bytes = line.size();
+  for (int lines = 0;; ++lines) {
+    const bool got = conn_read_line(rt, net, *req.conn, line, seconds_left(), kMaxHeaderLine);
+    head_bytes += line.size() + 2;
+    if (line.size() > kMaxHeaderLine || head_bytes > kMaxHeaderBytes || lines >= kMaxHeaderLines) {
+      job.observer.failed("A resposta do servidor tem cabeçalhos grandes demais."_cp);
+      return Outcome::Failure;
+    }
+    if (!got) {
+      // The end of the connection ends the headers; a line cut off, or a
+      // silent server, ends the download.
+      if (rt.quitting || job.stopped || !req.conn->at_end || !line.empty()) return Outcome::Failure;
+      break;
+    }
+    if (real_now_ms() > head_deadline) return Outcome::Failure;
+    if (line.empty()) break;
+    std::string value;
+    switch (classify_header(line, value)) {
+      case HeaderKind::Location:
+        if (!resolve_location(address, value, next) || next.find_first_of("\r\n") != std::string::npos)
+          return Outcome::Failure;
+        return Outcome::Redirect;
+      case HeaderKind::ContentLength:
+        if (!parse_content_length(value, head.length)) return Outcome::Failure;
+        break;
+      case HeaderKind::ContentRange:
+        if (!parse_content_range(value, head.range)) head.range.first = -1;
+        head.has_range = true;
+        // "bytes */N" (a range that cannot be given): the whole's size.
+        if (const std::string_view v = trim_blanks(value); starts_upper(v, "BYTES */"))
+          if (!parse_digits(v.substr(8), head.whole_size)) head.whole_size = -1;
+        break;
+      case HeaderKind::TransferEncoding:
+        head.transfer_encoding = value;
+        break;
+      case HeaderKind::ETag:
+        head.etag = value;
+        break;
+      case HeaderKind::LastModified:
+        head.last_modified = value;
+        break;
+      case HeaderKind::Other:
+        break;
+    }
+  }
+
+  bool chunked = false;
+  if (!head.transfer_encoding.empty()) {
+    if (equal_upper(head.transfer_encoding, "CHUNKED")) {
+      chunked = true;
+    } else if (!equal_upper(head.transfer_encoding, "IDENTITY")) {
+      job.observer.failed("O servidor mandou o arquivo numa codificação que não é aceita: "_cp +
+                          head.transfer_encoding);
+      return Outcome::Failure;
+    }
+  }
+  // A chunked body carries its own end; a length beside it means nothing.
+  const int64_t length = chunked ? 0 : head.length;
+
+  if (head.status == 416 && resume_from >= 0) {
+    // Nothing is left to send: the part was whole already (it was cut just
+    // before it could take the target's place: the server's size says so),
+    // or it is not this resource.
+    if (resume_from > 0 && record.total == resume_from && head.whole_size == resume_from) {
+      if (!platform::replace_file_with(job.part, job.target)) {
+        job.observer.failed(cannot_write(job.request.file));
+        return Outcome::Failure;
+      }
+      platform::remove_file(job.record);
+      return Outcome::Success;
+    }
+    drop_part(job.part, job.record);
+    job.resume_allowed = false;
+    return Outcome::Restart;
+  }
+
+  // Only a whole answer, or the rest of the part asked for, goes to disk;
+  // any other answer leaves the files as they were.
+  DownloadProgress& where = job.where;
+  where = DownloadProgress{};
+  where.file = job.request.file;
+  if (head.status == 200) {
+    req.file = platform::open_file(job.part, "wb");
+    PartRecord fresh{std::string(job.request.address), validator_of(head), length > 0 ? length : -1};
+    if (!req.file || !write_record(job.record, fresh)) {
+      job.observer.failed(cannot_write(job.request.file));
+      return Outcome::Failure;
+    }
+    where.length = length;
+  } else if (head.status == 206 && resume_from >= 0) {
+    // The rest must start where the part ends, belong to the same whole,
+    // and be what the length says; anything else would mix two files.
+    const ContentRange& r = head.range;
+    const bool fits = head.has_range && r.first == resume_from && !chunked &&
+                      (r.total < 0 || r.last == r.total - 1) && (record.total < 0 || r.total == record.total) &&
+                      (length == 0 || length == r.last - r.first + 1) &&
+                      (validator_of(head).empty() || record.validator.empty() || validator_of(head) == record.validator);
+    if (!fits) {
+      drop_part(job.part, job.record);
+      job.resume_allowed = false;
+      return Outcome::Restart;
+    }
+    job.observer.resuming();
+    req.file = platform::open_file(job.part, "ab");
+    if (!req.file) {
+      job.observer.failed(cannot_write(job.request.file));
+      return Outcome::Failure;
+    }
+    where.resume_offset = resume_from;
+    where.length = r.last - r.first + 1;
+  } else {
+    return Outcome::Failure;
+  }
+
+  const bool announced = where.length > 0;
+  int64_t remaining = where.length;
+  ChunkedDecoder chunks;
+  bool complete = false, write_failed = false, malformed = false;
+  uint64_t last_pump = real_now_ms();
+  // Takes received bytes: decoded, bounded by the length, written. False
+  // ends the body.
+  auto take = [&](uint8_t* data, size_t n) {
+    if (chunked) {
+      n = chunks.feed(data, n);
+      malformed = chunks.failed();
+    }
+    if (announced && static_cast<int64_t>(n) > remaining) n = static_cast<size_t>(remaining);
+    if (n > 0 && std::fwrite(data, 1, n, req.file) != n) {
+      write_failed = true;
+      return false;
+    }
+    where.written += static_cast<int64_t>(n);
+    if (announced) remaining -= static_cast<int64_t>(n);
+    if (malformed) return false;
+    // The last bytes are told too (a click marks them); a stop asked for
+    // when everything is there changes nothing.
+    const bool stop = !job.observer.progress(where);
+    if ((announced && remaining == 0) || (chunked && chunks.done())) {
+      complete = true;
+      return false;
+    }
+    if (stop) {
+      job.stopped = true;
+      return false;
+    }
+    // On a fast link no wait comes between two receives: the window's
+    // events are handled every few milliseconds all the same.
+    if (const uint64_t now = real_now_ms(); now - last_pump >= kPumpEveryMs) {
+      console_wait_event(rt, 0);
+      last_pump = now;
+    }
+    return !rt.quitting;
+  };
+  bool going = true;
+  if (Connection& c = *req.conn; c.position < c.filled) {
+    // What came with the headers.
+    going = take(c.buffer.data() + c.position, static_cast<size_t>(c.filled - c.position));
+    c.position = c.filled;
+  } else if (announced && remaining == 0) {
+    complete = true;
+    going = false;
+  }
+  std::vector<uint8_t> buffer(kReceiveSize);
+  while (going) {
+    const size_t want = announced ? static_cast<size_t>(std::min<int64_t>(remaining, kReceiveSize)) : kReceiveSize;
+    const long n = net_receive(rt, net, req.socket, buffer.data(), want);
+    if (n <= 0) {
+      // Only the peer's own close ends a body of unannounced length well; a
+      // reset, an error or a silent server does not.
+      if (n == 0 && !announced && !chunked) complete = true;
+      if (n == 0 && chunked) malformed = true;  // the last chunk never came
+      break;
+    }
+    going = take(buffer.data(), static_cast<size_t>(n));
+  }
+
+  const bool flushed = std::fflush(req.file) == 0 && !std::ferror(req.file);
+  const bool closed = std::fclose(req.file) == 0;
+  req.file = nullptr;
+  if (write_failed || !flushed || !closed) {
+    job.observer.failed(cannot_write(job.request.file));
+    if (!announced) drop_part(job.part, job.record);
+    return Outcome::Failure;
+  }
+  if (malformed && !job.stopped) {
+    job.observer.failed("A resposta do servidor veio malformada."_cp);
+    drop_part(job.part, job.record);
+    return Outcome::Failure;
+  }
+  // What the user stopped counts as the download when no length was
+  // announced; otherwise the part waits to be resumed.
+  if (job.stopped && !announced) complete = true;
+  if (!complete) {
+    // Only a part whose whole size is known can be resumed safely.
+    if (!announced) drop_part(job.part, job.record);
+    return Outcome::Failure;
+  }
+  if (!platform::replace_file_with(job.part, job.target)) {
+    job.observer.failed(cannot_write(job.request.file));
+    return Outcome::Failure;
+  }
+  platform::remove_file(job.record);
+  return Outcome::Success;
+}
+
+// Puts a function in net.wait_interrupted for one download and the one
+// before it back on every way out.
+class InterruptScope {
+ public:
+  InterruptScope(NetState& net, std::function<bool()> f) : net_(net), before_(std::move(net.wait_interrupted)) {
+    net_.wait_interrupted = std::move(f);
+  }
+  ~InterruptScope() { net_.wait_interrupted = std::move(before_); }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  NetState& net_;
+  std::function<bool()> before_;
+};
+
+}  // namespace
+
+bool http_download(ConsoleRuntime& rt, NetState& net, const DownloadRequest& request, DownloadObserver& observer) {
+  if (request.address.empty() || request.file.empty()) return false;
   // A line break inside a value would end its request line early and let
   // the rest of the text (from a web page, say) add lines of its own.
-  for (const std::string_view value : {address, user_agent, cookie})
+  for (const std::string_view value : {request.address, request.user_agent, request.cookie})
     if (value.find_first_of("\r\n") != std::string_view::npos) return false;
-  Download d;
-  d.file_name = std::string(file);
-  std::string current(address);
+  Job job(rt, net, request, observer);
+  job.target = to_native_path(rt.config, request.file);
+  job.part = part_path(job.target);
+  job.record = part_record_path(job.target);
+  job.where.file = request.file;
+  // Escape works while the server is awaited too.
+  InterruptScope keys(net, [&job] {
+    if (job.stopped) return true;
+    if (!job.observer.progress(job.where)) job.stopped = true;
+    return job.stopped;
+  });
+  std::string current(request.address);
   for (int hop = 0; hop <= kMaxRedirections; ++hop) {
     std::string next;
-    switch (fetch_once(rt, net, current, d, beep, user_agent, cookie, next)) {
+    switch (fetch_once(job, current, next)) {
       case Outcome::Success:
         return true;
       case Outcome::Failure:
@@ -432,8 +734,10 @@ bool http_download(SpeechRuntime& rt, NetState& net, std::string_view address, s
       case Outcome::Redirect:
         current = std::move(next);
         break;
+      case Outcome::Restart:
+        break;
     }
-    if (rt.quitting) return false;
+    if (rt.quitting || job.stopped) return false;
   }
   return false;
 }

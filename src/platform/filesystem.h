@@ -55,6 +55,10 @@ bool remove_file(const std::string& path);
 // Renames without ever replacing another file: fails when `to` exists,
 // unless it is the very file being renamed (a change of case only).
 bool rename_without_replacing(const std::string& from, const std::string& to);
+// Puts a finished file in the place of `to` in one step: `to` keeps its old
+// bytes until the call, then holds all of `from` (written to the disk first),
+// never a mix. False, with both files as they were, when it cannot be done.
+bool replace_file_with(const std::string& from, const std::string& to);
 bool make_directory(const std::string& path);
 bool remove_directory(const std::string& path);
 bool change_directory(const std::string& path);

@@ -301,6 +301,13 @@ void click_sound(SpeechRuntime& rt) {
   wait_while_speaking(rt);
 }
 
+void tick_sound(SpeechRuntime& rt) {
+  if (wav_busy(rt)) return;
+  transcript_add(rt.transcript, "click", "");
+  make_click(rt.speech);
+  wav_play_pcm(rt, rt.speech.click.data(), rt.speech.click.size(), 11025, 1, 8);
+}
+
 void warning_tone(SpeechRuntime& rt) {
   wait_for_server_speech(rt);
   transcript_add(rt.transcript, "warning", "");

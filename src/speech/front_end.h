@@ -44,6 +44,10 @@ bool message_exists(SpeechRuntime& rt, std::string_view name);
 // Plays an in-memory WAV image and waits until it has been heard.
 void play_sound_image_and_wait(SpeechRuntime& rt, const uint8_t* image, size_t size);
 void click_sound(SpeechRuntime& rt);
+// The click of a running transfer: started when the player is free and
+// never waited for, so a click due while another still sounds is left out
+// and the clicks never hold back what they mark.
+void tick_sound(SpeechRuntime& rt);
 // Discards every waiting key first: the warning must be heard.
 void warning_tone(SpeechRuntime& rt);
 // The punctuation character at the front of text, said with its sound and

@@ -67,10 +67,82 @@ def handle_http(conn, port, tls):
     q = dict(urllib.parse.parse_qsl(url.query))
     path = url.path
     rng = None
+    if_range = None
     for line in request.split("\r\n"):
         if line.lower().startswith("range: bytes="):
             rng = int(line.split("=", 1)[1].rstrip("-"))
-    if path == "/file":
+        if line.lower().startswith("if-range:"):
+            if_range = line.split(":", 1)[1].strip()
+    n = int(q.get("n", "10000"))
+    cut = int(q.get("cut", str(n)))
+    # The resource's version: its bytes start at `v` (so two versions differ).
+    version = int(q.get("v", "0"))
+    etag = '"v%d"' % version
+    if path == "/ranged":
+        # A server that keeps its promises: ETag, If-Range, 206 with a right
+        # Content-Range; the whole answer (or the first) may be cut at `cut`.
+        if rng is not None and (if_range is None or if_range == etag) and rng >= n:
+            send_all(conn, b"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */%d\r\nContent-Length: 0\r\n\r\n" % n)
+        elif rng is not None and (if_range is None or if_range == etag) and rng < n:
+            head = "HTTP/1.1 206 Partial Content\r\nETag: %s\r\nContent-Range: bytes %d-%d/%d\r\nContent-Length: %d\r\n\r\n" % (
+                etag, rng, n - 1, n, n - rng)
+            send_all(conn, head.encode() + body_bytes(n - rng, rng + version))
+        else:
+            head = "HTTP/1.1 200 OK\r\nETag: %s\r\nContent-Length: %d\r\n\r\n" % (etag, n)
+            send_all(conn, head.encode() + body_bytes(min(cut, n), version))
+    elif path == "/wrongrange":
+        # A range answered from another offset than the one asked for.
+        if rng is not None:
+            head = "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 0-%d/%d\r\nContent-Length: %d\r\n\r\n" % (
+                n - 1, n, n)
+            send_all(conn, head.encode() + body_bytes(n))
+        else:
+            answer(conn, "200 OK", ["Content-Length: %d" % n], body_bytes(n))
+    elif path == "/wrongtotal":
+        # The rest asked for, but of a larger whole than the part came from.
+        if rng is not None:
+            total = n * 2
+            head = "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes %d-%d/%d\r\nContent-Length: %d\r\n\r\n" % (
+                rng, total - 1, total, total - rng)
+            send_all(conn, head.encode() + body_bytes(total - rng, rng))
+        else:
+            answer(conn, "200 OK", ["Content-Length: %d" % n], body_bytes(n))
+    elif path == "/norange":
+        # Range ignored: always the whole, possibly cut.
+        answer(conn, "200 OK", ["Content-Length: %d" % n], body_bytes(min(cut, n)))
+    elif path == "/chunked":
+        body = body_bytes(n)
+        out = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
+        at, size = 0, 1
+        while at < len(body):
+            piece = body[at:at + size]
+            out += b"%x;x=y\r\n" % len(piece) + piece + b"\r\n"
+            at += len(piece)
+            size = size * 2 + 7
+        out += b"0\r\nX-Trailer: 1\r\n\r\n"
+        send_all(conn, out[:cut] if "cut" in q else out)
+    elif path == "/badchunk":
+        send_all(conn, b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcdefgh\r\n0\r\n\r\n")
+    elif path == "/gzipped":
+        answer(conn, "200 OK", ["Transfer-Encoding: gzip"], b"\x1f\x8b" + body_bytes(100))
+    elif path == "/endless":
+        # Headers that never end, as fast as the client takes them.
+        send_all(conn, b"HTTP/1.0 200 OK\r\n")
+        try:
+            while True:
+                conn.sendall(b"X-Mais: " + b"m" * 100 + b"\r\n")
+        except OSError:
+            pass
+    elif path == "/trickle":
+        # Headers that never end, a line a second: only a bound on time ends them.
+        send_all(conn, b"HTTP/1.0 200 OK\r\n")
+        try:
+            for _ in range(600):
+                conn.sendall(b"X-Devagar: 1\r\n")
+                time.sleep(0.2)
+        except OSError:
+            pass
+    elif path == "/file":
         n = int(q.get("n", "1000"))
         if rng is not None and q.get("ranges") == "1" and rng <= n:
             answer(conn, "206 Partial Content", ["Content-Length: %d" % (n - rng)], body_bytes(n - rng, rng))

@@ -149,6 +149,16 @@ bool rename_without_replacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool replace_file_with(const std::string& from, const std::string& to) {
+  // The bytes reach the disk before the name moves: after a crash the
+  // target is the old file or the whole new one.
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool make_directory(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0;
 }

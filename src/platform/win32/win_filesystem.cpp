@@ -161,6 +161,11 @@ bool rename_without_replacing(const std::string& from, const std::string& to) {
   return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), 0) != 0;
 }
 
+bool replace_file_with(const std::string& from, const std::string& to) {
+  return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 bool make_directory(const std::string& path) {
   return CreateDirectoryW(wide_path(path).c_str(), nullptr) != 0;
 }

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "../net/net_peer.h"
 #include "interpreter_fixture.h"
 #include "text/literal.h"
@@ -62,12 +64,14 @@ TEST_F(NetworkTest, AClientExchangesLinesThroughItsSlot) {
   EXPECT_FALSE(run({"IP REMOTO #1 C"}));
 }
 
+// Thirty seconds of real time: a peer has its time also when the program's
+// clock is virtual.
 TEST_F(NetworkTest, LeGivesUpAfterThirtySecondsOfSilence) {
   Peer echo({"echo"});
-  const uint64_t before = console_now_ms(rt);
+  const auto before = std::chrono::steady_clock::now();
   ASSERT_TRUE(run({"CONECTA #1 \"127.0.0.1\" " + quoted(echo.port()), "LE #1 A", "CHECA B"}));
   EXPECT_EQ(var('B'), "1");
-  EXPECT_GE(console_now_ms(rt) - before, 30000u);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
 }
 
 TEST_F(NetworkTest, TolerantConnectionsLeaveTheirStatus) {
@@ -131,6 +135,33 @@ TEST_F(NetworkTest, SslModeLastsUntilAConnectionIsClosed) {
   EXPECT_EQ(var('A'), "eco: p");
 }
 
+// Two SSL connections and an HTTPS download at once: each has its own
+// session, so the first slot keeps talking in SSL through all of it.
+TEST_F(NetworkTest, SslConnectionsAndDownloadsDoNotShareASession) {
+  trust_test_ca();
+  auto first = tls_echo();
+  auto second = tls_echo();
+  const std::string& certs = test_certificates();
+  Peer web({"http", "--tls", certs + "/good.pem", certs + "/good.key"});
+  const std::string target = "/tmp/cantoria_net_tls_" + std::to_string(::getpid()) + ".bin";
+  ASSERT_TRUE(run({"CONECTA SSL #1 \"localhost\" " + quoted(first->port()),
+                   "CONECTA SSL #2 \"localhost\" " + quoted(second->port()), "ESCREVE #1 \"um\"",
+                   "ESCREVE #2 \"dois\"",
+                   "TRAZDAREDE \"https://localhost:" + std::to_string(web.port()) + "/file?n=20000\" \"" + target +
+                       "\" \"0\" \"ua\" \"\" R",
+                   "LE #1 A", "CHECA B", "LE #2 C", "ESCREVE #1 \"de novo\"", "LE #1 D", "FECHA #2",
+                   "ESCREVE #1 \"so\"", "LE #1 E", "FECHA #1"}));
+  EXPECT_EQ(var('R'), "0");
+  EXPECT_EQ(var('A'), "eco: um");
+  EXPECT_EQ(var('B'), "0");
+  EXPECT_EQ(var('C'), "eco: dois");
+  EXPECT_EQ(var('D'), "eco: de novo");
+  EXPECT_EQ(var('E'), "eco: so");
+  EXPECT_EQ(read_whole(target), body_bytes(20000));
+  std::remove(target.c_str());
+  EXPECT_TRUE(rt.net.tls.empty());
+}
+
 TEST_F(NetworkTest, AtivasslMovesTheSlotToTheNewConnection) {
   trust_test_ca();
   auto secure = tls_echo();
@@ -139,7 +170,7 @@ TEST_F(NetworkTest, AtivasslMovesTheSlotToTheNewConnection) {
                    "ESCREVE #1 \"cifrado\"", "LE #1 A", "FECHA #1"}));
   EXPECT_EQ(var('B'), "0");
   EXPECT_EQ(var('A'), "eco: cifrado");
-  EXPECT_FALSE(rt.net.ssl_active);
+  EXPECT_TRUE(rt.net.tls.empty());
 }
 
 TEST_F(NetworkTest, WebCommands) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -74,16 +75,33 @@ TEST_F(NetTest, ALineLongerThanTheBufferIsWhole) {
   EXPECT_EQ(line, long_line);
 }
 
-TEST_F(NetTest, TheTimeOutBoundsTheIdleTimeOnTheProgramsClock) {
+// A peer keeps real time to answer also when the program's clock is
+// virtual (the test runtime's is): the clock does not move meanwhile.
+TEST_F(NetTest, TheTimeOutBoundsTheIdleTimeInRealTime) {
   auto conn = conn_create(pair_[0]);
   peer_sends("par");
   const uint64_t before = console_now_ms(*rt);
+  const auto real_before = std::chrono::steady_clock::now();
   std::string line;
-  EXPECT_FALSE(conn_read_line(*rt, net, *conn, line, 30));
-  const uint64_t waited = console_now_ms(*rt) - before;
+  EXPECT_FALSE(conn_read_line(*rt, net, *conn, line, 1));
   EXPECT_EQ(line, "par");
-  EXPECT_GT(waited, 30000u);
-  EXPECT_LE(waited, 30300u);
+  EXPECT_GE(std::chrono::steady_clock::now() - real_before, std::chrono::seconds(1));
+  EXPECT_EQ(console_now_ms(*rt), before);
+}
+
+// The waiting side may end any wait between two slices (Escape during a
+// download).
+TEST_F(NetTest, TheWaitingSideCanEndAWait) {
+  auto conn = conn_create(pair_[0]);
+  int asked = 0;
+  net.wait_interrupted = [&asked] { return ++asked == 3; };
+  std::string line;
+  EXPECT_FALSE(conn_read_line(*rt, net, *conn, line, 0));
+  EXPECT_EQ(asked, 3);
+  char byte = 0;
+  asked = 0;
+  EXPECT_LT(net_receive(*rt, net, pair_[0], &byte, 1), 0);
+  EXPECT_EQ(asked, 3);
 }
 
 TEST_F(NetTest, WaitsEndWhenTheProgramEnds) {
@@ -134,8 +152,8 @@ TEST(NetResolve, DottedAddressesAndUnknownNames) {
   EXPECT_EQ(net_resolve("127.0.0.1", false), htonl(0x7f000001));
   EXPECT_EQ(net_resolve("127.0.0.1 x", false), 0u);
   auto rt = cantoria::testing::make_layer_runtime<SpeechRuntime>();
-  EXPECT_EQ(net_connect(*rt, "nao-existe.invalid", 80), -1);
   NetState net;
+  EXPECT_EQ(net_connect(*rt, net, "nao-existe.invalid", 80), -1);
   net_close(net, -1);  // closes nothing
 }
 
@@ -145,9 +163,9 @@ TEST(NetConnect, ListenAcceptAndTheAddressesOfBothEnds) {
   const Socket listening = net_listen(0);
   ASSERT_GE(listening, 0);
   const int port = platform::socket_local_port(listening);
-  const Socket client = net_connect(*rt, "127.0.0.1", port);
+  const Socket client = net_connect(*rt, net, "127.0.0.1", port);
   ASSERT_GE(client, 0);
-  const Socket served = net_accept(*rt, listening);
+  const Socket served = net_accept(*rt, net, listening);
   ASSERT_GE(served, 0);
   uint32_t address = 0;
   ASSERT_TRUE(platform::socket_peer_address(client, address));
@@ -161,7 +179,7 @@ TEST(NetConnect, ListenAcceptAndTheAddressesOfBothEnds) {
   net_close(net, client);
   // Nobody listens there any more.
   net_close(net, listening);
-  EXPECT_EQ(net_connect(*rt, "127.0.0.1", port), -1);
+  EXPECT_EQ(net_connect(*rt, net, "127.0.0.1", port), -1);
 }
 
 // A library that answers from a script: each call takes the next
@@ -196,70 +214,108 @@ struct ScriptedTls : platform::TlsChannel {
   int escrevessl(const void*, int) override { return next(); }
   int obtemerrossl() override { return code; }
   int temdadossl() override { return 0; }
-  void desligassl() override { ++shutdowns; }
+  void desligassl() override {
+    ++shutdowns;
+    if (all_shutdowns) ++*all_shutdowns;
+  }
+  int* all_shutdowns = nullptr;  // outlives the session
 };
 
 class ChannelTest : public NetTest {
  protected:
+  // The steps of the next session made; `tls` is the last one made.
+  std::deque<ScriptedTls::Step> next_steps;
   ScriptedTls* tls = nullptr;
+  int made = 0;
+  int shutdowns = 0;
   void SetUp() override {
     NetTest::SetUp();
     net.make_tls = [this](const std::string&) {
-      auto made = std::make_unique<ScriptedTls>();
-      tls = made.get();
-      return made;
+      auto session = std::make_unique<ScriptedTls>();
+      session->steps = std::move(next_steps);
+      session->all_shutdowns = &shutdowns;
+      next_steps.clear();
+      tls = session.get();
+      ++made;
+      return session;
     };
-    ssl_init(*rt, net);
   }
 };
 
 TEST_F(ChannelTest, AHandshakeRoutesTheSocketAndCloseEndsIt) {
-  tls->steps = {{1, 0}};
+  next_steps = {{1, 0}};
   ASSERT_TRUE(ssl_handshake(*rt, net, pair_[0], "h"));
-  EXPECT_TRUE(net.ssl_active);
-  EXPECT_EQ(net.ssl_socket, pair_[0]);
+  EXPECT_NE(ssl_session(net, pair_[0]), nullptr);
+  EXPECT_EQ(ssl_session(net, pair_[1]), nullptr);
   tls->steps = {{3, 0}};
   EXPECT_EQ(net_send(*rt, net, pair_[0], "abc", 3), 3);  // through the channel
   EXPECT_EQ(peer_reads(), "");
   net_close(net, pair_[1]);  // another socket: the channel is left alone
   pair_[1] = -1;
-  EXPECT_EQ(tls->shutdowns, 0);
+  EXPECT_EQ(shutdowns, 0);
   net_close(net, pair_[0]);
   pair_[0] = -1;
-  EXPECT_EQ(tls->shutdowns, 1);
-  EXPECT_FALSE(net.ssl_active);
-  EXPECT_EQ(net.ssl_socket, 0);
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_TRUE(net.tls.empty());
 }
 
-TEST_F(ChannelTest, AFailedHandshakeLeavesTheChannelInactive) {
+// Two SSL connections at once: each keeps its own session, and closing one
+// leaves the other encrypted.
+TEST_F(ChannelTest, EachConnectionHasItsOwnSession) {
+  int other[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, other), 0);
+  next_steps = {{1, 0}};
+  ASSERT_TRUE(ssl_handshake(*rt, net, pair_[0], "a"));
+  ScriptedTls* first = tls;
+  next_steps = {{1, 0}};
+  ASSERT_TRUE(ssl_handshake(*rt, net, other[0], "b"));
+  ScriptedTls* second = tls;
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(ssl_session(net, pair_[0]), first);
+  EXPECT_EQ(ssl_session(net, other[0]), second);
+  first->steps = {{2, 0}};
+  EXPECT_EQ(net_send(*rt, net, pair_[0], "ab", 2), 2);
+  EXPECT_TRUE(first->steps.empty());
+  net_close(net, other[0]);
+  EXPECT_EQ(ssl_session(net, pair_[0]), first);
+  first->steps = {{1, 0}};
+  EXPECT_EQ(net_send(*rt, net, pair_[0], "a", 1), 1);
+  EXPECT_EQ(peer_reads(), "");  // nothing went out in the clear
+  ::close(other[1]);
+}
+
+TEST_F(ChannelTest, AFailedHandshakeLeavesNoSession) {
   for (const ScriptedTls::Step failure : {ScriptedTls::Step{0, 1}, ScriptedTls::Step{-1, 5}}) {
-    tls->steps = {failure};
+    next_steps = {failure};
     EXPECT_FALSE(ssl_handshake(*rt, net, pair_[0], "h"));
-    EXPECT_FALSE(net.ssl_active);
+    EXPECT_TRUE(net.tls.empty());
   }
 }
 
 TEST_F(ChannelTest, ReadsRepeatEndAndReportErrorsByTheirCodes) {
-  tls->steps = {{1, 0}};
+  next_steps = {{1, 0}};
   ASSERT_TRUE(ssl_handshake(*rt, net, pair_[0], "h"));
+  const Socket s = pair_[0];
   char buffer[16];
   // "More to read" twice: each time the socket is waited on, then the bytes come.
   peer_sends("x");
   tls->steps = {{-1, 2}, {-1, 2}, {7, 0}};
-  EXPECT_EQ(ssl_read(*rt, net, buffer, sizeof buffer), 7);
+  EXPECT_EQ(ssl_read(*rt, net, s, buffer, sizeof buffer), 7);
   // The peer ended the connection: the end of the stream, no message.
   tls->steps = {{0, 6}};
-  EXPECT_EQ(ssl_read(*rt, net, buffer, sizeof buffer), 0);
+  EXPECT_EQ(ssl_read(*rt, net, s, buffer, sizeof buffer), 0);
   tls->steps = {{-1, 5}};
-  EXPECT_EQ(ssl_read(*rt, net, buffer, sizeof buffer), -1);
+  EXPECT_EQ(ssl_read(*rt, net, s, buffer, sizeof buffer), -1);
   EXPECT_EQ(console_screen_text(*rt).find("Erro SSL"), std::string::npos);
   // Any other code is written on the console.
   tls->steps = {{-1, 1}};
-  EXPECT_EQ(ssl_read(*rt, net, buffer, sizeof buffer), -1);
+  EXPECT_EQ(ssl_read(*rt, net, s, buffer, sizeof buffer), -1);
   EXPECT_NE(console_screen_text(*rt).find("Erro SSL: 1"), std::string::npos);
-  // Write errors are silent.
+  // Write errors are silent, and a text sent in part is a failed send.
   tls->steps = {{-1, 1}};
-  EXPECT_EQ(ssl_write(*rt, net, "a", 1), -1);
+  EXPECT_EQ(ssl_write(*rt, net, s, "a", 1), -1);
+  tls->steps = {{2, 0}, {-1, 1}};
+  EXPECT_EQ(ssl_write(*rt, net, s, "abcd", 4), -1);
 }
 
 // Real TLS against the test server: the test CA is named by the setting,
@@ -291,7 +347,7 @@ TEST_F(TlsTest, AVerifiedConnectionCarriesLines) {
     EXPECT_TRUE(conn_read_line(*rt, net, *conn, line, 10));
     EXPECT_EQ(line, "eco: seguro");
     net_close(net, s);
-    EXPECT_FALSE(net.ssl_active);
+    EXPECT_TRUE(net.tls.empty());
   }
 }
 
@@ -306,7 +362,7 @@ TEST_F(TlsTest, UntrustedWrongHostAndExpiredCertificatesFail) {
   for (const char* name : {"wronghost", "expired"}) {
     auto peer = server(name);
     EXPECT_EQ(net_connect_ssl(*rt, net, "localhost", peer->port()), -1) << name;
-    EXPECT_FALSE(net.ssl_active) << name;
+    EXPECT_TRUE(net.tls.empty()) << name;
   }
 }
 
