@@ -19,6 +19,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "test_server.py")
 OLD = b"antigo"
+# Another build of the runner (in the build folder, beside its data) may be
+# named here.
+RUNNER = os.environ.get("CANTORIA_RUNNER")
 
 
 def body(n, start=0):
@@ -202,7 +205,7 @@ def run_case(build, case, web, secure_web, echo, certs):
                 base, case.path)
         with open(os.path.join(work, "caso.cnt"), "wb") as f:
             f.write(script.encode("cp1252"))
-        args = [os.path.join(build, "cantoria"), "--headless", "--screen", "screen", "--transcript",
+        args = [RUNNER or os.path.join(build, "cantoria"), "--headless", "--screen", "screen", "--transcript",
                 "transcript", "--config", ini]
         if case.fast_clock:
             args.append("--fast-clock")
@@ -212,13 +215,16 @@ def run_case(build, case, web, secure_web, echo, certs):
         said = []
         for _ in range(case.runs):
             started = time.monotonic()
-            done = subprocess.run(args, cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                  timeout=240)
+            try:
+                done = subprocess.run(args, cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=120)
+            except subprocess.TimeoutExpired:
+                problems.append("did not end within 120 s")
+                continue
             elapsed = time.monotonic() - started
             if done.returncode != 0:
-                problems.append("exit status %d (signal %d?): %s" % (
-                    done.returncode, -done.returncode if done.returncode < 0 else done.returncode - 128,
-                    done.stderr.decode(errors="replace")[-500:]))
+                how = "signal %d" % -done.returncode if done.returncode < 0 else "status %d" % done.returncode
+                problems.append("ended by %s: %s" % (how, done.stderr.decode(errors="replace")[-500:]))
             if not os.path.exists(os.path.join(work, "screen")):
                 problems.append("no screen written")
                 continue
@@ -227,8 +233,8 @@ def run_case(build, case, web, secure_web, echo, certs):
                          if line.startswith(b"say ")]
             if case.max_seconds and elapsed > case.max_seconds:
                 problems.append("took %.1f s" % elapsed)
-        with open(os.path.join(work, "screen"), "rb") as f:
-            screen = f.read().decode("utf-8", errors="replace")
+        screen_path = os.path.join(work, "screen")
+        screen = open(screen_path, "rb").read().decode("utf-8", errors="replace") if os.path.exists(screen_path) else ""
         if case.result is not None and ("resultado=" + case.result) not in screen:
             problems.append("result variable: screen has %r" % [l for l in screen.splitlines() if "resultado" in l])
         if case.script == "TLS-ECHO":
