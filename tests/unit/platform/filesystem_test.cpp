@@ -142,6 +142,23 @@ TEST_F(FileSystem, RenameNeverReplacesAnotherFile) {
   EXPECT_FALSE(remove_file(at("c")));
 }
 
+// A finished file takes the place of another in one step; a failed
+// replacement leaves both as they were.
+TEST_F(FileSystem, ReplaceTakesTheTargetsPlaceWhole) {
+  write(at("new"), "novo");
+  write(at("old"), "antigo");
+  EXPECT_TRUE(replace_file_with(at("new"), at("old")));
+  EXPECT_FALSE(path_exists(at("new")));
+  EXPECT_EQ(read(at("old")), "novo");
+  write(at("new2"), "outro");
+  EXPECT_TRUE(replace_file_with(at("new2"), at("fresh")));  // no target yet
+  EXPECT_EQ(read(at("fresh")), "outro");
+  EXPECT_FALSE(replace_file_with(at("absent"), at("old")));
+  EXPECT_EQ(read(at("old")), "novo");
+  EXPECT_TRUE(remove_file(at("old")));
+  EXPECT_TRUE(remove_file(at("fresh")));
+}
+
 TEST_F(FileSystem, CopyReportsWhatWentWrong) {
   std::string big;
   for (int i = 0; big.size() < 100'000; ++i) big += std::to_string(i) + ",";  // several copy blocks
