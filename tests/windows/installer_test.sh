@@ -37,8 +37,10 @@ fail() {
 }
 files_of() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 
+started=$(date +%s.%N)
 "$wine" "$installer" /S "/D=$target" </dev/null >"$work/install.log" 2>&1 ||
   fail "the silent install ended with status $? ($(cat "$work/install.log"))"
+install_seconds=$(echo "$(date +%s.%N) - $started" | bc 2>/dev/null || echo "?")
 [ -f "$installed/Desinstalar.exe" ] || fail "no uninstaller in $installed"
 files_of "$build/Cantoria" >"$work/expected"
 files_of "$installed" | grep -vx './Desinstalar.exe' >"$work/actual"
@@ -67,5 +69,6 @@ done
 [ -e "$menu" ] && fail "the uninstaller left the Start-menu folder: $(ls "$menu" | tr '\n' ' ')"
 "$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller left its registry entry"
 "$wine" reg query 'HKLM\Software\Cantoria' >/dev/null 2>&1 && fail "the uninstaller left the program's registry key"
-echo "installer: installed, ran a golden script and uninstalled cleanly ($(du -k "$installer" | cut -f1) KB)"
+echo "installer: installed in ${install_seconds} s, ran a golden script and uninstalled cleanly" \
+  "($(du -k "$installer" | cut -f1) KB installer, $(du -sk "$build/Cantoria" | cut -f1) KB installed)"
 exit 0
