@@ -40,7 +40,7 @@ files_of() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 started=$(date +%s.%N)
 "$wine" "$installer" /S "/D=$target" </dev/null >"$work/install.log" 2>&1 ||
   fail "the silent install ended with status $? ($(cat "$work/install.log"))"
-install_seconds=$(echo "$(date +%s.%N) - $started" | bc 2>/dev/null || echo "?")
+install_seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 [ -f "$installed/Desinstalar.exe" ] || fail "no uninstaller in $installed"
 files_of "$build/Cantoria" >"$work/expected"
 files_of "$installed" | grep -vx './Desinstalar.exe' >"$work/actual"
