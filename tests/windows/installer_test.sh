@@ -19,18 +19,21 @@ fi
 # Shortcuts must not become menu entries of this Linux desktop.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 
-target='C:\Cantoria teste'
-installed="$WINEPREFIX/drive_c/Cantoria teste"
+# The installer takes /D= only unquoted, so the folder's name has no blank.
+target='C:\CantoriaTeste'
+installed="$WINEPREFIX/drive_c/CantoriaTeste"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Cantoria"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Cantoria'
-work=$(mktemp -d)
-cleanup() {
-  rm -rf "$work" "$installed" "$menu"
+# Nothing of an earlier run that stopped half-way, and nothing of this one
+# however it ends.
+remove_installation() {
+  rm -rf "$installed" "$menu"
   "$wine" reg delete "$uninstall_key" /f >/dev/null 2>&1
   "$wine" reg delete 'HKLM\Software\Cantoria' /f >/dev/null 2>&1
 }
-trap cleanup EXIT
-cleanup
+remove_installation
+work=$(mktemp -d)
+trap 'remove_installation; rm -rf "$work"' EXIT
 fail() {
   echo "installer: $*"
   exit 1
