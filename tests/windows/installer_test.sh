@@ -53,6 +53,21 @@ for entry in "Vidaria-light.lnk" "Cantoria - exemplo.lnk" "Leia-me.lnk" "Desinst
 done
 "$wine" reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry in the registry"
 
+# The window programs open no console window; the runner is a console
+# program. Each carries its manifest (the current controls, the screen's
+# scale) and the icon.
+subsystem() {
+  python3 -c 'import struct,sys
+d=open(sys.argv[1],"rb").read(4096); pe=struct.unpack_from("<I",d,0x3C)[0]
+print({2:"window",3:"console"}.get(struct.unpack_from("<H",d,pe+24+68)[0],"other"))' "$1"
+}
+for program in cantoria:console cantoriaw:window vidaria-light:window vidaria-light-reduced:window; do
+  exe="$installed/${program%%:*}.exe"
+  [ "$(subsystem "$exe")" = "${program#*:}" ] || fail "${program%%:*}.exe is not a ${program#*:} program"
+  grep -q 'Microsoft.Windows.Common-Controls' "$exe" || fail "${program%%:*}.exe has no manifest"
+  grep -q '<dpiAware' "$exe" || fail "${program%%:*}.exe does not say it draws at the screen's scale"
+done
+
 # The installed runner finds its voice and data beside it.
 printf '#!/bin/sh\nexec "%s" "%s/cantoria.exe" "$@"\n' "$wine" "$installed" >"$work/runner"
 chmod +x "$work/runner"
