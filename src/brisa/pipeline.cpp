@@ -1,5 +1,6 @@
 #include "brisa/pipeline.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -241,6 +242,15 @@ std::string folder_of(const std::string& native_path) {
   return cut == std::string::npos ? std::string(".") : native_path.substr(0, cut);
 }
 
+// A folder as the person knows it: with "\" between names on Windows.
+std::string folder_for_people(const std::string& native_folder) {
+  std::string out = native_name_to_script(native_folder);
+#ifdef _WIN32
+  std::replace(out.begin(), out.end(), '/', '\\');
+#endif
+  return out;
+}
+
 // Brisa cannot speak without MBROLA and its voice: say which is missing and
 // where it goes, so the person can put it right.
 void say_what_is_missing(BrisaRuntime& rt, const std::string& voice, const std::string& data_folder) {
@@ -251,13 +261,13 @@ void say_what_is_missing(BrisaRuntime& rt, const std::string& voice, const std::
         show(rt, "Brisa: a voz "_cp + voice + " do MBROLA não foi encontrada"_cp);
       } else {
         show(rt, "Brisa: a voz "_cp + voice + " do MBROLA não foi encontrada; copie o arquivo "_cp + voice +
-                     " para a pasta "_cp + native_name_to_script(data_folder));
+                     " para a pasta "_cp + folder_for_people(data_folder));
       }
       break;
     case mbrola::kProgramMissing:
 #ifdef _WIN32
       show(rt, "Brisa: falta o programa MBROLA; copie mbrola.exe para a pasta "_cp +
-                   native_name_to_script(program_directory(rt.config)));
+                   folder_for_people(program_directory(rt.config)));
 #else
       show(rt, "Brisa: falta o programa MBROLA; instale o pacote mbrola"_cp);
 #endif
