@@ -6,7 +6,9 @@
 #            and the Windows build's golden scripts under Wine)
 # make windows  the 32-bit Windows program folder ($(BUILD_WIN)/Cantoria)
 # make test-windows  the Windows build's unit tests and golden scripts
-#            under Wine
+#            under Wine, and its installer installed, run and uninstalled
+# make windows-installer  the Windows installer and the portable zip
+#            ($(BUILD_WIN)/Cantoria-VERSION-instalador.exe and -portatil.zip)
 # All install the system packages first (scripts/bootstrap, idempotent).
 
 BUILD ?= build
@@ -42,6 +44,7 @@ CMAKE_FLAGS += -DCANTORIA_WERROR=ON
 endif
 
 .PHONY: all bootstrap build run install test test-unit asan-build test-asan test-asan-e2e test-fuzz test-windows windows \
+  windows-installer \
   host-tools fuzz bench accuracy clean
 
 all: build
@@ -95,11 +98,16 @@ host-tools: bootstrap
 	cmake --build $(BUILD) -j $(JOBS) --target dfnprobe brisa
 
 # A folder a Windows user copies and runs: the programs with their data.
+WIN_PROGRAMS = cantoria cantoriaw vidaria-light vidaria-light-reduced
 windows: host-tools
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WIN_CMAKE_FLAGS)
-	cmake --build $(BUILD_WIN) -j $(JOBS) --target cantoria vidaria-light vidaria-light-reduced brisa_data voice_data
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target $(WIN_PROGRAMS) brisa_data voice_data
 	rm -rf $(BUILD_WIN)/Cantoria
 	cmake --install $(BUILD_WIN) --prefix $(abspath $(BUILD_WIN))/Cantoria --strip
+
+# The installer (makensis) and the portable zip of that folder.
+windows-installer: windows
+	bash scripts/windows_packages $(BUILD_WIN)
 
 # The Windows build's golden scripts under Wine (WIN_TESTS=all: the unit
 # tests too, which builds every test program once more).
@@ -108,12 +116,15 @@ ifeq ($(WIN_TESTS),all)
 WIN_TEST_TARGETS =
 WIN_TEST_SELECT =
 else
-WIN_TEST_TARGETS = --target cantoria cantoria-reduced brisa_data voice_data
+WIN_TEST_TARGETS = --target $(WIN_PROGRAMS) cantoria-reduced brisa_data voice_data
 WIN_TEST_SELECT = -L golden
 endif
 test-windows: windows
 	cmake -S . -B $(BUILD_WIN_TEST) -DCMAKE_TOOLCHAIN_FILE=$(WIN_TEST_TOOLCHAIN) $(WIN_CMAKE_FLAGS)
 	cmake --build $(BUILD_WIN_TEST) -j $(JOBS) $(WIN_TEST_TARGETS)
+	rm -rf $(BUILD_WIN_TEST)/Cantoria
+	cmake --install $(BUILD_WIN_TEST) --prefix $(abspath $(BUILD_WIN_TEST))/Cantoria --strip
+	bash scripts/windows_packages $(BUILD_WIN_TEST) $(if $(filter $(BUILD_WIN),$(BUILD_WIN_TEST)),,--64)
 	JOBS=$(JOBS) bash scripts/run_windows_tests $(BUILD_WIN_TEST) $(WIN_TEST_SELECT)
 
 # Every parser of outside input under libFuzzer's guided search for a bounded

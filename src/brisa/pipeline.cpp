@@ -1,5 +1,6 @@
 #include "brisa/pipeline.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "sound/wav_format.h"
 #include "sound/wav_player.h"
 #include "text/cp1252.h"
+#include "text/literal.h"
 
 namespace cantoria {
 
@@ -220,6 +222,64 @@ std::string resolve_mbrola_database(BrisaRuntime& rt, std::string_view name) {
   return as_path;
 }
 
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kMbrolaProgramName = "mbrola.exe";
+#else
+constexpr const char* kMbrolaProgramName = "mbrola";
+#endif
+
+// The MBROLA program beside ours (where the Windows folder keeps it), else
+// the one the search path finds; a program chosen before the start stays.
+std::string mbrola_program(BrisaRuntime& rt) {
+  const std::string beside = program_directory(rt.config) + "/" + kMbrolaProgramName;
+  return platform::is_file(beside) ? beside : std::string("mbrola");
+}
+
+std::string folder_of(const std::string& native_path) {
+  const size_t cut = native_path.find_last_of('/');
+  return cut == std::string::npos ? std::string(".") : native_path.substr(0, cut);
+}
+
+// A folder as the person knows it: with "\" between names on Windows.
+std::string folder_for_people(const std::string& native_folder) {
+  std::string out = native_name_to_script(native_folder);
+#ifdef _WIN32
+  std::replace(out.begin(), out.end(), '/', '\\');
+#endif
+  return out;
+}
+
+// Brisa cannot speak without MBROLA and its voice: say which is missing and
+// where it goes, so the person can put it right.
+void say_what_is_missing(BrisaRuntime& rt, const std::string& voice, const std::string& data_folder) {
+  const mbrola::State& m = rt.brisa.mbrola;
+  switch (m.last_error) {
+    case mbrola::kDatabaseMissing:
+      if (voice.find_first_of("/\\") != std::string::npos) {
+        show(rt, "Brisa: a voz "_cp + voice + " do MBROLA não foi encontrada"_cp);
+      } else {
+        show(rt, "Brisa: a voz "_cp + voice + " do MBROLA não foi encontrada; copie o arquivo "_cp + voice +
+                     " para a pasta "_cp + folder_for_people(data_folder));
+      }
+      break;
+    case mbrola::kProgramMissing:
+#ifdef _WIN32
+      show(rt, "Brisa: falta o programa MBROLA; copie mbrola.exe para a pasta "_cp +
+                   folder_for_people(program_directory(rt.config)));
+#else
+      show(rt, "Brisa: falta o programa MBROLA; instale o pacote mbrola"_cp);
+#endif
+      break;
+    default:
+      show(rt, "Brisa: o MBROLA não funcionou"_cp + (m.last_error_text.empty() ? "" : ": " + m.last_error_text));
+      break;
+  }
+}
+
+}  // namespace
+
 bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view rules_path,
                  std::string_view exceptions_path, std::string_view diphones_path,
                  std::string_view prosody_path, std::string_view abbreviations_path) {
@@ -229,7 +289,18 @@ bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view r
     return v.empty() ? std::string(fallback) : std::string(v);
   };
   const std::string db = or_default(database, "br4");
-  if (mbrola::init_MBR(b.mbrola, resolve_mbrola_database(rt, db).c_str()) < 0) return false;
+  // Where no voice is registered or named by its path, one kept with Brisa's
+  // own data (the folder of its rules) serves.
+  const std::string data_folder = folder_of(native(rt, or_default(rules_path, "portug.nrl")));
+  std::string db_path = resolve_mbrola_database(rt, db);
+  if (!platform::is_file(db_path) && db.find_first_of("/\\") == std::string::npos &&
+      platform::is_file(data_folder + "/" + script_name_to_native(db)))
+    db_path = data_folder + "/" + script_name_to_native(db);
+  if (b.mbrola.program == "mbrola") b.mbrola.program = mbrola_program(rt);
+  if (mbrola::init_MBR(b.mbrola, db_path.c_str()) < 0) {
+    say_what_is_missing(rt, db, data_folder);
+    return false;
+  }
   mbrola::setNoError_MBR(b.mbrola, 1);
   b.started =
       synth_load_data(rt, rules_path, exceptions_path, diphones_path, prosody_path, abbreviations_path);

@@ -268,9 +268,16 @@ std::string config_dir_native(ConfigState& config) {
     return cut == 0 ? "/" : config.file_override.substr(0, cut);
   }
   if (config.variant.system_config_only) return program_directory(config);
+  const std::string system = system_config_dir(config);
+  // A portable copy of the program (PORTATIL=Sim in the file beside it, as
+  // the portable folder ships it) keeps its settings there, whatever the
+  // user's folder holds for an installed one.
+  if (!system.empty()) {
+    const std::string portable = raw_value(config, ini_path_in(system), "SONARA", "PORTATIL", kConfigValueMax);
+    if (!portable.empty() && (portable.front() == 'S' || portable.front() == 's')) return system;
+  }
   const std::string user = user_config_folder();
   if (platform::is_file(ini_path_in(user))) return user;
-  const std::string system = system_config_dir(config);
   return system.empty() ? user : system;
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
 #include "platform/locations.h"
+#include "platform/program_output.h"
 #include "text/encoding.h"
 #include "text/literal.h"
 
@@ -92,18 +93,21 @@ std::string program_path(const char* argv0) {
 
 }  // namespace
 
+// A window program started from the desktop has no stream to write on:
+// what it must say then comes in a message box.
 void launch_complain(const LaunchProgram& program, const std::string& message_cp1252) {
-  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.name.size()), program.name.data(),
-               cp1252_to_utf8(message_cp1252).c_str());
+  const std::string text = cp1252_to_utf8(message_cp1252);
+  if (!platform::write_program_text(stderr, std::string(program.name) + ": " + text + "\n"))
+    platform::show_program_message(program.name, text);
 }
 
 void print_launch_usage(const LaunchProgram& program, std::FILE* out) {
   const std::string name(program.name);
   const std::string pad(name.size(), ' ');
-  std::fprintf(out,
-               "uso: %s [--headless | --terminal] [--fast-clock] [--keys TEXTO | --keys-file ARQUIVO]\n"
-               "     %s [--screen ARQUIVO] [--transcript ARQUIVO] [--config ARQUIVO]%s\n",
-               name.c_str(), pad.c_str(), program.reads_script ? " SCRIPT [PARAM...]" : "");
+  const std::string usage = "uso: " + name + " [--headless | --terminal] [--fast-clock] [--keys TEXTO | --keys-file ARQUIVO]\n     " +
+                            pad + " [--screen ARQUIVO] [--transcript ARQUIVO] [--config ARQUIVO]" +
+                            (program.reads_script ? " SCRIPT [PARAM...]" : "") + "\n";
+  if (!platform::write_program_text(out, usage)) platform::show_program_message(program.name, usage);
 }
 
 bool parse_launch_arguments(const LaunchProgram& program, int argc, char** argv, LaunchOptions& o,
@@ -258,7 +262,7 @@ int launch(const LaunchProgram& program, const LaunchOptions& options, const cha
     if (!options.screen_file.empty()) write_file(program, options.screen_file, console_screen_text(r));
     if (!options.transcript_file.empty())
       write_file(program, options.transcript_file, transcript_text(r.transcript));
-    if (fell_back) std::fputs(console_screen_text(r).c_str(), stdout);
+    if (fell_back) platform::write_program_text(stdout, console_screen_text(r));
   });
 
   console_module_start(r, program_path(argv0));

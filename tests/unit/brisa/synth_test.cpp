@@ -176,10 +176,20 @@ TEST_F(SynthTest, BlankTextAndHostileText) {
   EXPECT_FALSE(images_.empty());
 }
 
+// Each failure says what is missing and where it goes.
 TEST_F(SynthTest, StartFailsWithoutVoiceProgramOrData) {
   EXPECT_FALSE(start("/nonexistent/voice"));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Brisa: a voz /nonexistent/voice do MBROLA não foi encontrada"_cp}));
+  messages_.clear();
+  EXPECT_FALSE(start("br9"));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Brisa: a voz br9 do MBROLA não foi encontrada; copie o arquivo "
+                                                 "br9 para a pasta "_cp +
+                                                 std::filesystem::path(kData).parent_path().string()}));
+  messages_.clear();
   rt_->brisa.mbrola.program = "/nonexistent/mbrola";
   EXPECT_FALSE(start(kVoice));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Brisa: falta o programa MBROLA; instale o pacote mbrola"_cp}));
+  messages_.clear();
   rt_->brisa.mbrola.program = "mbrola";
   if (!have_mbrola()) return;
   EXPECT_FALSE(synth_start(*rt_, "br4", kData + ".nrl", kData + ".exc", kData + ".dfn", "/nonexistent.pro",

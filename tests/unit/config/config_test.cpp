@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "config/script_files.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -154,6 +155,49 @@ TEST_F(ConfigFiles, FindsTheUserFileThenTheShippedOne) {
   write(config.file_override, "[A]\nK=outro\n");
   EXPECT_EQ(find_config_dir(config), root);
   EXPECT_EQ(value("A", "K"), "outro");
+}
+
+// The portable folder says so in the file beside the program, and keeps
+// its settings there even when the user has a file of an installed copy.
+TEST_F(ConfigFiles, PortableCopyKeepsItsSettingsBesideTheProgram) {
+  user_ini("[A]\nK=usuario\n");
+  struct Case {
+    const char* portable;
+    bool beside_program;
+  } cases[] = {{"Sim", true}, {"s", true}, {"Nao", false}, {"", false}};
+  for (const auto& c : cases) {
+    system_ini(std::string("[SONARA]\nPORTATIL=") + c.portable + "\n[A]\nK=programa\n");
+    EXPECT_EQ(find_config_dir(config), c.beside_program ? program_dir : user_dir) << c.portable;
+    EXPECT_EQ(value("A", "K"), c.beside_program ? "programa" : "usuario") << c.portable;
+  }
+}
+
+// UNIDADE moves the drives scripts name, never the program's own folder:
+// on Windows that folder has a drive letter too, and the voices Sonara.ini
+// points at with "@\" live there.
+TEST_F(ConfigFiles, DriveFolderLeavesTheProgramsOwnFolderAlone) {
+  config.program_dir = "C:/Programas/Cantoria";
+  config.file_override = root + "/unidade.ini";
+  write(config.file_override, "[CANTORIA]\nUNIDADE=" + root + "/disco\n[T]\nVOZ=@\\voz\\letras\n");
+  fs::create_directories(root + "/disco");
+  struct Case {
+    std::string path;
+    bool moved;
+  } cases[] = {
+      {"c:\\notas.txt", true},
+      {"C:\\Programas\\CantoriaNova\\a.txt", true},  // a neighbour of the program's folder
+      {"C:\\Programas\\Cantoria\\voz\\letras", false},
+      {"c:/programas/cantoria", false},
+      {value("T", "VOZ"), false},
+  };
+  for (const auto& c : cases) {
+    const std::string native = to_native_path(config, c.path);
+    if (c.moved) {
+      EXPECT_TRUE(native.starts_with(root + "/disco/")) << c.path << " -> " << native;
+    } else {
+      EXPECT_EQ(native, to_native_path(c.path)) << c.path;
+    }
+  }
 }
 
 TEST_F(ConfigFiles, LegacyFallbackOnlyWhileTheFlagIsOn) {

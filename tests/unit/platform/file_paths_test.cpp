@@ -95,6 +95,10 @@ TEST(FileNames, ConvertBetweenWindows1252AndUtf8) {
   EXPECT_EQ(native_name_to_script(utf8(u8"ação")), "ação"_cp);
   // A name that is not UTF-8 keeps its bytes rather than losing them.
   EXPECT_EQ(native_name_to_script("a\xE7\xE3o"), "a\xE7\xE3o");
+  // "~" at the start of a folder Sonara.ini gives is the home folder.
+  EXPECT_EQ(script_name_to_native("~\\disco_c"), platform::home_folder() + "/disco_c");
+  EXPECT_EQ(script_name_to_native("~"), platform::home_folder());
+  EXPECT_EQ(script_name_to_native("x~\\y"), "x~/y");
 }
 
 TEST(NamePattern, MatchesStarAndQuestionMarkWithoutCase) {
