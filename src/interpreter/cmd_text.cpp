@@ -85,7 +85,7 @@ std::string ansi_to_utf8(std::string_view text) {
   return cp1252_to_utf8(text);
 }
 std::string utf8_to_ansi(std::string_view text) {
-  return utf8_to_cp1252(text, '?');
+  return utf8_to_cp1252(text);
 }
 
 // CODARQBASE64 / DECODARQBASE64: two names; text after them is ignored.
