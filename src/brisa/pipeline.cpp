@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "brisa/brisa.h"
+#include "brisa/voices.h"
 #include "config/config.h"
 #include "config/script_files.h"
 #include "console/console.h"
@@ -12,6 +13,7 @@
 #include "sound/wav_format.h"
 #include "sound/wav_player.h"
 #include "text/cp1252.h"
+#include "text/literal.h"
 
 namespace cantoria {
 
@@ -176,6 +178,7 @@ struct AudioCollector {
   std::vector<uint8_t> image = std::vector<uint8_t>(kWavHeaderSize + 2 * kHandOverBytes);
   size_t position = 0;  // bytes of audio after the header
   bool handed_over = false;
+  bool refused = false;  // the receiver wants no more of this text
 
   void hand_over() {
     if (position == 0) return;
@@ -185,7 +188,7 @@ struct AudioCollector {
     }
     make_wav_header(image.data(), static_cast<uint32_t>(position), kRate, 1, kBits, wav_frame_size(1, kBits));
     if (rt.brisa.play_image) {
-      rt.brisa.play_image(image.data(), kWavHeaderSize + position);
+      if (!rt.brisa.play_image(image.data(), kWavHeaderSize + position)) refused = true;
     } else {
       wav_play_image(rt, image.data(), kWavHeaderSize + position);
     }
@@ -229,10 +232,25 @@ bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view r
     return v.empty() ? std::string(fallback) : std::string(v);
   };
   const std::string db = or_default(database, "br4");
-  if (mbrola::init_MBR(b.mbrola, resolve_mbrola_database(rt, db).c_str()) < 0) return false;
+  const std::string db_path = resolve_mbrola_database(rt, db);
+  const BrazilianVoice* voice = find_brazilian_voice(db);
+  if (!platform::is_file(db_path)) {
+    // Said plainly: the user chose a voice this machine does not have.
+    std::string message = "A voz "_cp + db + " do MBROLA não está instalada"_cp;
+#ifndef _WIN32
+    if (voice) message += " (pacote "_cp + voice->package + ")";
+#endif
+    show(rt, message + ".");
+    return false;
+  }
+  b.voice = voice;
+  if (mbrola::init_MBR(b.mbrola, db_path.c_str()) < 0) return false;
   mbrola::setNoError_MBR(b.mbrola, 1);
   b.started =
       synth_load_data(rt, rules_path, exceptions_path, diphones_path, prosody_path, abbreviations_path);
+  // A male voice keeps the melody's shape on its own, lower pitch base.
+  if (b.started && voice && voice->pitch_ratio != 1.0)
+    b.prosody.base_hz = static_cast<int>(b.prosody.base_hz * voice->pitch_ratio + 0.5);
   return b.started;
 }
 
@@ -311,7 +329,7 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
     for (size_t i = 0; i < lines.size(); ++i) {
       const bool last = i + 1 == lines.size();
       if (lines[i].empty() && !(last && last_piece)) continue;
-      mbrola::write_MBR(mb, lines[i].c_str());
+      mbrola::write_MBR(mb, b.voice ? voice_phone_line(b.voice, lines[i]).c_str() : lines[i].c_str());
       check_error();
       if (last) mbrola::flush_MBR(mb);
       drain();
@@ -320,7 +338,7 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
     if (!lines.empty() && !audio.handed_over) audio.hand_over();
     // A key stops the sound; it also ends a long text here rather than
     // queueing the rest of it again behind the user's back.
-    if (key_waiting(rt)) {
+    if (key_waiting(rt) || audio.refused || (rt.brisa.interrupted && rt.brisa.interrupted())) {
       audio.position = 0;
       mbrola::reset_MBR(mb);
       return false;

@@ -177,7 +177,14 @@ TEST_F(SynthTest, BlankTextAndHostileText) {
 }
 
 TEST_F(SynthTest, StartFailsWithoutVoiceProgramOrData) {
+  // A voice that is not there is named, with its package when it is one of
+  // the Brazilian voices.
   EXPECT_FALSE(start("/nonexistent/voice"));
+  EXPECT_FALSE(start("/nonexistent/br1"));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"A voz /nonexistent/voice do MBROLA não está instalada."_cp,
+                                                 "A voz /nonexistent/br1 do MBROLA não está instalada "_cp +
+                                                     std::string("(pacote mbrola-br1).")}));
+  messages_.clear();
   rt_->brisa.mbrola.program = "/nonexistent/mbrola";
   EXPECT_FALSE(start(kVoice));
   rt_->brisa.mbrola.program = "mbrola";
