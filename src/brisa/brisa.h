@@ -16,8 +16,6 @@
 
 namespace cantoria {
 
-struct BrazilianVoice;  // brisa/voices.h
-
 struct BrisaState {
   mbrola::State mbrola;
   brisa::RuleSet rules;
@@ -29,17 +27,10 @@ struct BrisaState {
   double duration_factor = 1.0;
   double pitch_factor = 1.0;
   bool started = false;
-  // The Brazilian voice in use (null for another MBROLA voice): its phone
-  // names and pitch base.
-  const BrazilianVoice* voice = nullptr;
 
   // Where finished WAV images go; empty means the WAV player. The command
   // line tool and the tests put their own here.
-  // A false return stops the text being spoken, as a key does.
   std::function<bool(const uint8_t* image, size_t size)> play_image;
-  // Asked between the pieces of a text: true stops it there (the speech
-  // module's STOP). Empty means only keys stop a text.
-  std::function<bool()> interrupted;
   // How the prosody loader's messages are shown; empty means a console line
   // (the speech layer makes it a spoken one).
   std::function<void(std::string_view message)> show_message;

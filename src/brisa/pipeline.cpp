@@ -187,6 +187,10 @@ struct AudioCollector {
       position = kMinimumImageBytes;
     }
     make_wav_header(image.data(), static_cast<uint32_t>(position), kRate, 1, kBits, wav_frame_size(1, kBits));
+    if (refused) {  // the rest of this text is not wanted
+      position = 0;
+      return;
+    }
     if (rt.brisa.play_image) {
       if (!rt.brisa.play_image(image.data(), kWavHeaderSize + position)) refused = true;
     } else {
@@ -243,7 +247,6 @@ bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view r
     show(rt, message + ".");
     return false;
   }
-  b.voice = voice;
   if (mbrola::init_MBR(b.mbrola, db_path.c_str()) < 0) return false;
   mbrola::setNoError_MBR(b.mbrola, 1);
   b.started =
@@ -306,6 +309,8 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
 
   mbrola::State& mb = b.mbrola;
   mbrola::reset_MBR(mb);
+  // A Brazilian voice with phone names of its own is sent those.
+  const BrazilianVoice* voice = find_brazilian_voice(mb.database);
   AudioCollector audio{rt};
   std::vector<int16_t> samples(kReadSamples);
   bool result = true;
@@ -329,7 +334,7 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
     for (size_t i = 0; i < lines.size(); ++i) {
       const bool last = i + 1 == lines.size();
       if (lines[i].empty() && !(last && last_piece)) continue;
-      mbrola::write_MBR(mb, b.voice ? voice_phone_line(b.voice, lines[i]).c_str() : lines[i].c_str());
+      mbrola::write_MBR(mb, voice ? voice_phone_line(voice, lines[i]).c_str() : lines[i].c_str());
       check_error();
       if (last) mbrola::flush_MBR(mb);
       drain();
@@ -338,7 +343,7 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
     if (!lines.empty() && !audio.handed_over) audio.hand_over();
     // A key stops the sound; it also ends a long text here rather than
     // queueing the rest of it again behind the user's back.
-    if (key_waiting(rt) || audio.refused || (rt.brisa.interrupted && rt.brisa.interrupted())) {
+    if (key_waiting(rt) || audio.refused) {
       audio.position = 0;
       mbrola::reset_MBR(mb);
       return false;

@@ -1,6 +1,7 @@
 #include "text/encoding.h"
 
 namespace cantoria {
+namespace {
 
 void append_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -20,6 +21,8 @@ void append_utf8(std::string& out, uint32_t cp) {
   }
 }
 
+}  // namespace
+
 std::string cp1252_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
@@ -27,7 +30,7 @@ std::string cp1252_to_utf8(std::string_view text) {
   return out;
 }
 
-std::string utf8_to_cp1252_exact(std::string_view text, char replacement) {
+std::string utf8_to_cp1252(std::string_view text, char replacement) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {

@@ -70,22 +70,10 @@ constexpr size_t decode_utf8(std::string_view text, size_t i, uint32_t& cp) {
 
 std::string cp1252_to_utf8(std::string_view text);
 
-// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
-void append_utf8(std::string& out, uint32_t cp);
-
-// Converts UTF-8 to Windows-1252 for the console and the voices. What the
-// code page cannot hold becomes readable text instead of a "?": emoji and
-// symbols their spoken Portuguese name (a run of the same one said once,
-// with its count), other scripts a Latin transliteration, a letter with a
-// combining accent its composed form; variation selectors and invisible
-// marks go, and a character nothing is known of is left out. A byte that is
-// not part of valid UTF-8 is taken as a Windows-1252 byte itself (so text
-// that was never UTF-8 survives). Defined in readable.cpp.
-std::string utf8_to_cp1252(std::string_view text);
-
-// The same conversion character for character: what the code page cannot
-// hold becomes `replacement`.
-std::string utf8_to_cp1252_exact(std::string_view text, char replacement);
+// Converts UTF-8 to Windows-1252. A character the code page cannot hold
+// becomes `replacement`; a byte that is not part of valid UTF-8 is taken as
+// a Windows-1252 byte itself (so text that was never UTF-8 survives).
+std::string utf8_to_cp1252(std::string_view text, char replacement = '?');
 
 bool is_valid_utf8(std::string_view text);
 

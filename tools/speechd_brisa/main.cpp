@@ -32,6 +32,7 @@
 #include "platform/locations.h"
 #include "sound/wav_format.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 
 namespace {
 
@@ -261,7 +262,13 @@ int main(int argc, char** argv) {
   BrisaRuntime rt(platform::make_headless_platform({.fast_clock = true}));
   rt.brisa.show_message = [](std::string_view m) { std::cerr << "sd_brisa: " << cp1252_to_utf8(m) << '\n'; };
   std::vector<uint8_t> session;  // everything, for the WAV file
+  Commands commands;
+  std::string interruption;  // the STOP or PAUSE that ended the text being spoken
+  // Each piece of audio goes out as soon as it is made, unless a STOP or
+  // PAUSE has come: then the synthesis is told to end the text.
   rt.brisa.play_image = [&](const uint8_t* image, size_t size) {
+    if (interruption.empty()) interruption = commands.take_interruption();
+    if (!interruption.empty()) return false;
     if (size <= kWavHeaderSize) return true;
     const std::vector<uint8_t> piece(image + kWavHeaderSize, image + size);
     if (wav_path.empty()) {
@@ -271,12 +278,6 @@ int main(int argc, char** argv) {
       write_wav(wav_path, session);
     }
     return true;
-  };
-  Commands commands;
-  std::string interruption;  // the STOP or PAUSE that ended the text being spoken
-  rt.brisa.interrupted = [&] {
-    if (interruption.empty()) interruption = commands.take_interruption();
-    return !interruption.empty();
   };
   auto installed = [&rt](std::string_view voice) {
     return platform::is_file(resolve_mbrola_database(rt, voice));
@@ -361,7 +362,7 @@ int main(int argc, char** argv) {
       if (started && line != "SOUND_ICON") {
         // speech-dispatcher's -100..100 onto the synthesiser's own -10..10.
         synth_set_factors(rt, brisa_pitch_factor(pitch / 10), brisa_duration_factor(rate / 10));
-        synth_speak(rt, utf8_to_cp1252(text));
+        synth_speak(rt, utf8_to_readable_cp1252(text));
       }
       if (interruption.empty()) interruption = commands.take_interruption();
       reply(interruption == "STOP" ? "703 STOP" : interruption == "PAUSE" ? "704 PAUSE" : "702 END");

@@ -20,8 +20,8 @@ TEST(Encoding, EveryCodePageByteRoundTrips) {
 TEST(Encoding, ConvertsTheSpecialRangeAndMarksWhatTheCodePageLacks) {
   EXPECT_EQ(cp1252_to_utf8("\x80\x93\xE3"), "\xE2\x82\xAC\xE2\x80\x9C\xC3\xA3");
   EXPECT_EQ(utf8_to_cp1252("\xE2\x82\xAC"), "\x80");
-  EXPECT_EQ(utf8_to_cp1252("\xE4\xB8\xAD"), "zhong");  // a character outside the code page, read
-  EXPECT_EQ(utf8_to_cp1252_exact("\xE4\xB8\xAD", '_'), "_");
+  EXPECT_EQ(utf8_to_cp1252("\xE4\xB8\xAD"), "?");  // a character outside the code page
+  EXPECT_EQ(utf8_to_cp1252("\xE4\xB8\xAD", '_'), "_");
   EXPECT_EQ(utf8_to_cp1252("n\xE3o"), "n\xE3o");              // not UTF-8: kept byte for byte
   EXPECT_EQ(utf8_to_cp1252("\xC3"), "\xC3");                  // a cut sequence too
   EXPECT_EQ(utf8_to_cp1252("\xC0\xAF"), "\xC0\xAF");          // overlong forms are not UTF-8

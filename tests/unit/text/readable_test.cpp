@@ -1,11 +1,12 @@
 // What text from outside reads as once it is Windows-1252: every character
 // the code page lacks becomes something a listener understands.
+#include "text/readable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "text/encoding.h"
-#include "text/literal.h"
 
 namespace cantoria {
 namespace {
@@ -49,8 +50,8 @@ TEST(Readable, NamesTransliteratesAndComposes) {
       {"n\xE3o \xF0\x9F", "n\xE3o \xF0\x9F"},
   };
   for (const Case& c : cases) {
-    const std::string expected = cp1252_to_utf8(utf8_to_cp1252_exact(c.expected, '#'));
-    EXPECT_EQ(cp1252_to_utf8(utf8_to_cp1252(c.utf8)), expected) << c.utf8;
+    const std::string expected = cp1252_to_utf8(utf8_to_cp1252(c.expected, '#'));
+    EXPECT_EQ(cp1252_to_utf8(utf8_to_readable_cp1252(c.utf8)), expected) << c.utf8;
   }
 }
 
@@ -63,16 +64,11 @@ TEST(Readable, NoCharacterBecomesAQuestionMarkUnlessItWasOne) {
     std::string utf8 = "q";  // no accent joins a q in the code page
     append_utf8(utf8, cp);
     utf8 += "b";
-    const std::string got = utf8_to_cp1252(utf8);
+    const std::string got = utf8_to_readable_cp1252(utf8);
     ASSERT_EQ(got.find('?'), std::string::npos) << std::hex << cp;
     ASSERT_EQ(got.front(), 'q') << std::hex << cp;
     ASSERT_EQ(got.back(), 'b') << std::hex << cp;
   }
-}
-
-TEST(Readable, TheExactFormMarksWhatTheCodePageLacks) {
-  EXPECT_EQ(utf8_to_cp1252_exact("\xE4\xB8\xAD", '_'), "_");
-  EXPECT_EQ(utf8_to_cp1252_exact("\xE2\x82\xAC\xC3\xA3", '_'), "\x80\xE3");
 }
 
 }  // namespace
