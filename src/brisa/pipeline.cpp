@@ -25,7 +25,7 @@ constexpr size_t kMinimumImageBytes = 256;
 // The first audio goes to the player as soon as this much is ready (a
 // quarter of a second), so speech starts while the rest is synthesised.
 constexpr size_t kFirstImageBytes = 8192;
-constexpr uint32_t kRate = 16000;
+constexpr uint32_t kRate = 16000;  // a voice's rate when nothing else is known
 // A piece of text is synthesised and handed over as one utterance. The
 // first ends at the first clause so speech starts at once; later ones end
 // at sentence marks, or at a clause once they are long, or by force.
@@ -186,7 +186,8 @@ struct AudioCollector {
       std::memset(image.data() + kWavHeaderSize + position, 0, kMinimumImageBytes - position);
       position = kMinimumImageBytes;
     }
-    make_wav_header(image.data(), static_cast<uint32_t>(position), kRate, 1, kBits, wav_frame_size(1, kBits));
+    const auto rate = static_cast<uint32_t>(mbrola::getFreq_MBR(rt.brisa.mbrola));
+    make_wav_header(image.data(), static_cast<uint32_t>(position), rate, 1, kBits, wav_frame_size(1, kBits));
     if (refused) {  // the rest of this text is not wanted
       position = 0;
       return;
@@ -242,12 +243,14 @@ bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view r
     // Said plainly: the user chose a voice this machine does not have.
     std::string message = "A voz "_cp + db + " do MBROLA não está instalada"_cp;
 #ifndef _WIN32
-    if (voice) message += " (pacote "_cp + voice->package + ")";
+    if (voice) message += " (pacote "_cp + std::string(voice->package) + ")";
 #endif
     show(rt, message + ".");
     return false;
   }
   if (mbrola::init_MBR(b.mbrola, db_path.c_str()) < 0) return false;
+  // Its audio comes at the voice's own rate, which the WAV header states.
+  b.mbrola.frequency = voice ? voice->sample_rate : static_cast<int>(kRate);
   mbrola::setNoError_MBR(b.mbrola, 1);
   b.started =
       synth_load_data(rt, rules_path, exceptions_path, diphones_path, prosody_path, abbreviations_path);

@@ -11,10 +11,10 @@ namespace {
 // around the prosody's 205 Hz, br2 a lower female voice (about 160 Hz),
 // the male br1 about 117 Hz and br3 about 102 Hz.
 constexpr std::array<BrazilianVoice, 4> kVoices = {{
-    {"br1", "mbrola-br1", true, 0.57, true},
-    {"br2", "mbrola-br2", false, 0.78, true},
-    {"br3", "mbrola-br3", true, 0.5, true},
-    {"br4", "mbrola-br4", false, 1.0, false},
+    {"br1", "mbrola-br1", true, 0.57, true, 16000},
+    {"br2", "mbrola-br2", false, 0.78, true, 22050},
+    {"br3", "mbrola-br3", true, 0.5, true, 22050},
+    {"br4", "mbrola-br4", false, 1.0, false, 16000},
 }};
 
 // The rules' phones the older voices name otherwise: the nasal vowels, the

@@ -18,6 +18,8 @@ struct BrazilianVoice {
   // br1 to br3 name the nasal vowels am em im om um and have no h or m2;
   // br4's set (an en in on un, h, m2) is the one the rules write.
   bool older_phone_set;
+  // The voice's own sample rate: br2 and br3 were recorded at 22050 Hz.
+  int sample_rate;
 };
 
 std::span<const BrazilianVoice> brazilian_voices();

@@ -14,7 +14,6 @@ import tempfile
 import threading
 
 module = sys.argv[1]
-RATE = 16000
 
 
 def fail(why, seen=None):
@@ -33,6 +32,7 @@ class Module:
                                   stderr=subprocess.PIPE)
         self.lines = queue.Queue()
         self.seen = []
+        self.rate = None  # of the last audio piece
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -71,6 +71,9 @@ class Module:
             self.seen.append(text)
             if text.startswith("705-num_samples="):
                 announced = int(text.split("=")[1])
+                continue
+            if text.startswith("705-sample_rate="):
+                self.rate = int(text.split("=")[1])
                 continue
             if text.startswith("705-"):
                 continue
@@ -159,7 +162,7 @@ stopper.start()
 codes, audio = m.until({"702 END", "703 STOP"}, on_audio=lambda data: first_piece.set(), timeout=120)
 if codes[-1] != "703 STOP":
     fail("o texto longo terminou com %s" % codes[-1], m.seen)
-seconds = len(audio) / 2 / RATE
+seconds = len(audio) / 2 / m.rate
 # 300 sentences take about ten minutes to say; the pieces sent before the
 # STOP was seen are a small part of that.
 if seconds > 90:
@@ -175,39 +178,45 @@ if len(audio) < 4000:
 # lower pitch than a female one.
 
 
-def pitch(samples):
+def pitch(samples, rate):
     """The median pitch of the voiced frames, by autocorrelation."""
     import array
     s = array.array("h")
     s.frombytes(bytes(samples))
     found = []
-    frame = 640
+    frame = rate // 25
     for start in range(0, len(s) - frame, frame):
         x = s[start:start + frame]
         energy = sum(v * v for v in x)
         if energy < frame * 500 * 500:
             continue
         best, best_lag = 0, 0
-        for lag in range(RATE // 400, RATE // 70):
+        for lag in range(rate // 400, rate // 70):
             c = sum(x[i] * x[i + lag] for i in range(0, frame - lag, 2))
             if c > best:
                 best, best_lag = c, lag
         if best_lag and best > 0.3 * energy / 2:
-            found.append(RATE / best_lag)
+            found.append(rate / best_lag)
     found.sort()
     return found[len(found) // 2] if found else 0
 
 
 pitches = {}
+rates = {"br1": 16000, "br2": 22050, "br3": 22050, "br4": 16000}
 for v in installed:
     m.send("SET\nsynthesis_voice=%s\n.\n" % v)
     m.until({"203 OK SETTINGS RECEIVED"})
     audio = speak(m, "<speak>Bom dia, amanhã vamos ao campo.</speak>")
     if len(audio) < 16000:
         fail("voz %s: %d bytes" % (v, len(audio)))
-    pitches[v] = pitch(audio)
-if "br1" in pitches and "br4" in pitches and not pitches["br1"] < pitches["br4"] * 0.8:
-    fail("altura das vozes: %s" % pitches)
+    # br2 and br3 speak at their own 22050 Hz; announced as 16 kHz they
+    # would play slow and low.
+    if m.rate != rates[v]:
+        fail("voz %s anunciada a %s Hz" % (v, m.rate))
+    pitches[v] = pitch(audio, m.rate)
+for male, female in (("br1", "br4"), ("br3", "br2")):
+    if male in pitches and female in pitches and not pitches[male] < pitches[female] * 0.8:
+        fail("altura das vozes: %s" % pitches)
 m.close()
 
 # Without its data the module says so at INIT, and still answers the rest.

@@ -38,8 +38,6 @@ namespace {
 
 using namespace cantoria;
 
-constexpr int kSampleRate = 16000;
-
 struct Settings {
   std::string data_dir;
   std::string voice = "br4";
@@ -218,9 +216,9 @@ std::string plain_text(const std::vector<std::string>& lines) {
 
 // The audio to speech-dispatcher: newline and 0x7D escaped by 0x7D and the
 // byte with its bit 5 flipped.
-void send_audio(const std::vector<uint8_t>& pcm) {
+void send_audio(const std::vector<uint8_t>& pcm, uint32_t rate) {
   if (pcm.empty()) return;
-  std::string msg = "705-bits=16\n705-num_channels=1\n705-sample_rate=" + std::to_string(kSampleRate) +
+  std::string msg = "705-bits=16\n705-num_channels=1\n705-sample_rate=" + std::to_string(rate) +
                     "\n705-num_samples=" + std::to_string(pcm.size() / 2) + "\n705-AUDIO";
   msg += '\0';
   for (const uint8_t b : pcm) {
@@ -235,9 +233,9 @@ void send_audio(const std::vector<uint8_t>& pcm) {
   reply(msg);
 }
 
-void write_wav(const std::string& path, const std::vector<uint8_t>& pcm) {
+void write_wav(const std::string& path, const std::vector<uint8_t>& pcm, uint32_t rate) {
   uint8_t header[kWavHeaderSize];
-  make_wav_header(header, static_cast<uint32_t>(pcm.size()), kSampleRate, 1, 16, wav_frame_size(1, 16));
+  make_wav_header(header, static_cast<uint32_t>(pcm.size()), rate, 1, 16, wav_frame_size(1, 16));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(header), sizeof header);
   out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
@@ -271,11 +269,13 @@ int main(int argc, char** argv) {
     if (!interruption.empty()) return false;
     if (size <= kWavHeaderSize) return true;
     const std::vector<uint8_t> piece(image + kWavHeaderSize, image + size);
+    // The rate of the voice in use, as the image's header states it.
+    const uint32_t rate = image[24] | image[25] << 8 | image[26] << 16 | uint32_t(image[27]) << 24;
     if (wav_path.empty()) {
-      send_audio(piece);
+      send_audio(piece, rate);
     } else {
       session.insert(session.end(), piece.begin(), piece.end());
-      write_wav(wav_path, session);
+      write_wav(wav_path, session, rate);
     }
     return true;
   };
