@@ -202,7 +202,11 @@ std::string utf8_to_readable_cp1252(std::string_view text) {
     const std::string_view said(table::kText + single->text, single->length);
     switch (single->kind) {
       case table::kName: {
-        const size_t count = repeats(items, i, 1);
+        size_t count = repeats(items, i, 1);
+        // The last of a run may begin a named sequence of its own (a thumb,
+        // then a thumb with a skin tone): it is left to that sequence.
+        const table::Sequence* seq = nullptr;
+        if (count > 1 && find_sequence(items, i + count - 1, seq)) --count;
         name(w, said, count);
         i += count;
         continue;

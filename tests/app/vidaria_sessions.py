@@ -223,7 +223,9 @@ class Search(unittest.TestCase):
         s = Session("escritas", "viagem{Enter}{Esc}{Enter}")
         self.assertEqual(s.status, 0, s.describe())
         self.assertIn(WORLD_READ, s.said, s.describe())
-        self.assertIn(WORLD_READ, s.screen, s.describe())
+        # The menu's lines are the results file the script wrote.
+        with open(os.path.join(s.work, "temp", "vdrstela"), encoding="cp1252") as f:
+            self.assertEqual(f.read().splitlines()[0], WORLD_READ)
         self.assertFalse([line for line in s.said if "Viagem" in line and "?" in line], s.describe())
 
     def test_a_search_without_results_gives_an_empty_menu(self):

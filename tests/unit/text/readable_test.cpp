@@ -28,6 +28,7 @@ TEST(Readable, NamesTransliteratesAndComposes) {
       {"😂😂😂", "rosto chorando de rir 3 vezes"},
       {"☀️☀️ ok", "sol 2 vezes ok"},
       {"😂👍", "rosto chorando de rir polegar para cima"},
+      {"👍👍👍🏽", "polegar para cima 2 vezes polegar para cima, pele morena"},
       // sequences: skin tone, flag, keycap
       {"👍🏽", "polegar para cima, pele morena"},
       {"🇧🇷", "bandeira, Brasil"},
