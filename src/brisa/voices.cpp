@@ -38,7 +38,8 @@ std::span<const BrazilianVoice> brazilian_voices() {
 
 const BrazilianVoice* find_brazilian_voice(std::string_view name_or_path) {
   const size_t slash = name_or_path.find_last_of("/\\");
-  const std::string_view name = slash == std::string_view::npos ? name_or_path : name_or_path.substr(slash + 1);
+  const std::string_view name =
+      slash == std::string_view::npos ? name_or_path : name_or_path.substr(slash + 1);
   for (const BrazilianVoice& v : kVoices)
     if (same_name(name, v.name)) return &v;
   return nullptr;

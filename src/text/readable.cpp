@@ -25,9 +25,8 @@ bool is_variation_selector(uint32_t cp) {
 
 const table::Single* find_single(uint32_t cp) {
   const table::Single* end = table::kSingles + table::kSingleCount;
-  const table::Single* at = std::lower_bound(table::kSingles, end, cp, [](const table::Single& s, uint32_t c) {
-    return s.code_point < c;
-  });
+  const table::Single* at = std::lower_bound(
+      table::kSingles, end, cp, [](const table::Single& s, uint32_t c) { return s.code_point < c; });
   return at != end && at->code_point == cp ? at : nullptr;
 }
 
@@ -90,7 +89,8 @@ class Writer {
   void word(std::string_view text) {
     if (!out.empty()) {
       const char last = out.back();
-      if (static_cast<uint8_t>(last) > ' ' && std::string_view("([{\"'\x91\x93\xAB/").find(last) == std::string_view::npos)
+      if (static_cast<uint8_t>(last) > ' ' &&
+          std::string_view("([{\"'\x91\x93\xAB/").find(last) == std::string_view::npos)
         out += ' ';
     }
     out += text;
@@ -106,6 +106,7 @@ class Writer {
     out.back() = static_cast<char>(composed);
     last_code_point_ = cp1252_to_unicode(static_cast<uint8_t>(composed));
   }
+
  private:
   bool word_before_ = false;
   uint32_t last_code_point_ = 0;
@@ -177,7 +178,8 @@ std::string utf8_to_readable_cp1252(std::string_view text) {
     }
     // Named sequences: an emoji with its modifiers, a flag, a keycap (a
     // digit followed by the keycap mark).
-    const bool sequence_may_start = i + 1 < items.size() && items[i + 1] >= 0x80 && !(items[i + 1] & kRawByte);
+    const bool sequence_may_start =
+        i + 1 < items.size() && items[i + 1] >= 0x80 && !(items[i + 1] & kRawByte);
     if (sequence_may_start && (cp >= 0x80 || items[i + 1] == 0x20E3)) {
       const table::Sequence* seq = nullptr;
       if (const size_t n = find_sequence(items, i, seq)) {

@@ -19,32 +19,32 @@ struct Case {
 TEST(Readable, NamesTransliteratesAndComposes) {
   const Case cases[] = {
       // emoji and symbols by their Portuguese names, variation selectors dropped
-      {"Bom dia ☀️ tudo bem?", "Bom dia sol tudo bem?"},
-      {"👍", "polegar para cima"},
-      {"valeu👍.", "valeu polegar para cima."},
-      {"(👍)", "(polegar para cima)"},
-      {"2 → 3", "2 seta apontando para a direita 3"},
+      {"Bom dia ☀️ tudo bem?", "Bom dia sol tudo bem?"},  // utf8-literal
+      {"👍", "polegar para cima"},                             // utf8-literal
+      {"valeu👍.", "valeu polegar para cima."},                // utf8-literal
+      {"(👍)", "(polegar para cima)"},                         // utf8-literal
+      {"2 → 3", "2 seta apontando para a direita 3"},         // utf8-literal
       // a run of the same one said once, with its count
-      {"😂😂😂", "rosto chorando de rir 3 vezes"},
-      {"☀️☀️ ok", "sol 2 vezes ok"},
-      {"😂👍", "rosto chorando de rir polegar para cima"},
-      {"👍👍👍🏽", "polegar para cima 2 vezes polegar para cima, pele morena"},
+      {"😂😂😂", "rosto chorando de rir 3 vezes"},                                          // utf8-literal
+      {"☀️☀️ ok", "sol 2 vezes ok"},                                             // utf8-literal
+      {"😂👍", "rosto chorando de rir polegar para cima"},                                 // utf8-literal
+      {"👍👍👍🏽", "polegar para cima 2 vezes polegar para cima, pele morena"},  // utf8-literal
       // sequences: skin tone, flag, keycap
-      {"👍🏽", "polegar para cima, pele morena"},
-      {"🇧🇷", "bandeira, Brasil"},
-      {"1️⃣", "tecla, 1"},
+      {"👍🏽", "polegar para cima, pele morena"},  // utf8-literal
+      {"🇧🇷", "bandeira, Brasil"},                      // utf8-literal
+      {"1️⃣", "tecla, 1"},                         // utf8-literal
       // other scripts
-      {"Москва", "Moskva"},
-      {"Łódź", "Lódz"},
-      {"Ελλάδα", "Elláda"},
-      {"中国", "zhong guo"},
-      {"こんにちは", "konnichiha"},
+      {"Москва", "Moskva"},          // utf8-literal
+      {"Łódź", "Lódz"},              // utf8-literal
+      {"Ελλάδα", "Elláda"},          // utf8-literal
+      {"中国", "zhong guo"},         // utf8-literal
+      {"こんにちは", "konnichiha"},  // utf8-literal
       // compatibility forms and typographic punctuation
-      {"𝐁𝐨𝐦 𝐝𝐢𝐚", "Bom dia"},
-      {"ＡＢＣ", "ABC"},
-      {"bem‐vindo", "bem-vindo"},
+      {"𝐁𝐨𝐦 𝐝𝐢𝐚", "Bom dia"},      // utf8-literal
+      {"ＡＢＣ", "ABC"},           // utf8-literal
+      {"bem‐vindo", "bem-vindo"},  // utf8-literal
       // decomposed accents join their letter; others go with invisible marks
-      {"cafe\u0301 e na\u0303o", "café e não"},
+      {"cafe\u0301 e na\u0303o", "café e não"},  // utf8-literal
       {"a\u200Bb\u200Dc", "abc"},
       {"x\xEE\x80\x80y", "xy"},  // a private-use character: nothing known of it
       // text that was never UTF-8 is kept byte for byte
