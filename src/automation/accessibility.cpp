@@ -9,6 +9,7 @@
 #include "speech/front_end.h"
 #include "speech/speech_runtime.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -43,7 +44,7 @@ bool read_properties(AccessibilityState& st) {
     st.width = info.width;
     st.height = info.height;
   }
-  if (info.has_name) st.name = utf8_to_cp1252(info.name);
+  if (info.has_name) st.name = utf8_to_readable_cp1252(info.name);
   if (!info.has_role) return true;
   st.role = info.role;
   if (st.role == 0) return true;
@@ -52,7 +53,7 @@ bool read_properties(AccessibilityState& st) {
     if (info.checked) st.state_text = "marcado";
     if (info.unavailable) st.state_text = "indisponível"_cp;
   }
-  if (info.has_value) st.value = utf8_to_cp1252(info.value);
+  if (info.has_value) st.value = utf8_to_readable_cp1252(info.value);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "speech/front_end.h"
 #include "text/cp1252.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -197,7 +198,7 @@ bool title_matches(std::string_view title, std::string_view pattern) {
 std::string window_title_1252(AutomationState& st, uintptr_t window, size_t limit) {
   std::string utf8;
   if (!desktop_of(st).window_title(window, utf8)) return {};
-  std::string title = utf8_to_cp1252(utf8);
+  std::string title = utf8_to_readable_cp1252(utf8);
   if (title.size() > limit) title.resize(limit);
   return title;
 }

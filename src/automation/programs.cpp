@@ -13,6 +13,7 @@
 #include "speech/front_end.h"
 #include "text/cp1252.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -97,7 +98,7 @@ std::string read_stream(platform::ChildProcess& child, platform::StdStream strea
   const std::string_view whole(raw.data(), cut);
   if (!is_valid_utf8(whole)) return raw;
   if (child.is_open(stream)) pending = raw.substr(cut);
-  std::string text = utf8_to_cp1252(whole);
+  std::string text = utf8_to_readable_cp1252(whole);
   if (!child.is_open(stream)) text += raw.substr(cut);
   return text;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "brisa/brisa.h"
+#include "brisa/voices.h"
 #include "config/config.h"
 #include "config/script_files.h"
 #include "console/console.h"
@@ -25,7 +26,7 @@ constexpr size_t kMinimumImageBytes = 256;
 // The first audio goes to the player as soon as this much is ready (a
 // quarter of a second), so speech starts while the rest is synthesised.
 constexpr size_t kFirstImageBytes = 8192;
-constexpr uint32_t kRate = 16000;
+constexpr uint32_t kRate = 16000;  // a voice's rate when nothing else is known
 // A piece of text is synthesised and handed over as one utterance. The
 // first ends at the first clause so speech starts at once; later ones end
 // at sentence marks, or at a clause once they are long, or by force.
@@ -178,6 +179,7 @@ struct AudioCollector {
   std::vector<uint8_t> image = std::vector<uint8_t>(kWavHeaderSize + 2 * kHandOverBytes);
   size_t position = 0;  // bytes of audio after the header
   bool handed_over = false;
+  bool refused = false;  // the receiver wants no more of this text
 
   void hand_over() {
     if (position == 0) return;
@@ -185,9 +187,14 @@ struct AudioCollector {
       std::memset(image.data() + kWavHeaderSize + position, 0, kMinimumImageBytes - position);
       position = kMinimumImageBytes;
     }
-    make_wav_header(image.data(), static_cast<uint32_t>(position), kRate, 1, kBits, wav_frame_size(1, kBits));
+    const auto rate = static_cast<uint32_t>(mbrola::getFreq_MBR(rt.brisa.mbrola));
+    make_wav_header(image.data(), static_cast<uint32_t>(position), rate, 1, kBits, wav_frame_size(1, kBits));
+    if (refused) {  // the rest of this text is not wanted
+      position = 0;
+      return;
+    }
     if (rt.brisa.play_image) {
-      rt.brisa.play_image(image.data(), kWavHeaderSize + position);
+      if (!rt.brisa.play_image(image.data(), kWavHeaderSize + position)) refused = true;
     } else {
       wav_play_image(rt, image.data(), kWavHeaderSize + position);
     }
@@ -258,7 +265,13 @@ void say_what_is_missing(BrisaRuntime& rt, const std::string& voice, const std::
   switch (m.last_error) {
     case mbrola::kDatabaseMissing:
       if (voice.find_first_of("/\\") != std::string::npos) {
-        show(rt, "Brisa: a voz "_cp + voice + " do MBROLA não foi encontrada"_cp);
+        std::string message = "Brisa: a voz "_cp + voice + " do MBROLA não foi encontrada"_cp;
+#ifndef _WIN32
+        // One of the Brazilian voices Debian packages: name its package.
+        if (const BrazilianVoice* known = find_brazilian_voice(voice))
+          message += " (pacote "_cp + std::string(known->package) + ")";
+#endif
+        show(rt, message);
       } else {
         show(rt, "Brisa: a voz "_cp + voice + " do MBROLA não foi encontrada; copie o arquivo "_cp + voice +
                      " para a pasta "_cp + folder_for_people(data_folder));
@@ -301,9 +314,15 @@ bool synth_start(BrisaRuntime& rt, std::string_view database, std::string_view r
     say_what_is_missing(rt, db, data_folder);
     return false;
   }
+  // Its audio comes at the voice's own rate, which the WAV header states.
+  const BrazilianVoice* voice = find_brazilian_voice(db);
+  b.mbrola.frequency = voice ? voice->sample_rate : static_cast<int>(kRate);
   mbrola::setNoError_MBR(b.mbrola, 1);
   b.started =
       synth_load_data(rt, rules_path, exceptions_path, diphones_path, prosody_path, abbreviations_path);
+  // A male voice keeps the melody's shape on its own, lower pitch base.
+  if (b.started && voice && voice->pitch_ratio != 1.0)
+    b.prosody.base_hz = static_cast<int>(b.prosody.base_hz * voice->pitch_ratio + 0.5);
   return b.started;
 }
 
@@ -359,6 +378,8 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
 
   mbrola::State& mb = b.mbrola;
   mbrola::reset_MBR(mb);
+  // A Brazilian voice with phone names of its own is sent those.
+  const BrazilianVoice* voice = find_brazilian_voice(mb.database);
   AudioCollector audio{rt};
   std::vector<int16_t> samples(kReadSamples);
   bool result = true;
@@ -382,7 +403,7 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
     for (size_t i = 0; i < lines.size(); ++i) {
       const bool last = i + 1 == lines.size();
       if (lines[i].empty() && !(last && last_piece)) continue;
-      mbrola::write_MBR(mb, lines[i].c_str());
+      mbrola::write_MBR(mb, voice ? voice_phone_line(voice, lines[i]).c_str() : lines[i].c_str());
       check_error();
       if (last) mbrola::flush_MBR(mb);
       drain();
@@ -391,7 +412,7 @@ bool synth_speak(BrisaRuntime& rt, std::string_view text) {
     if (!lines.empty() && !audio.handed_over) audio.hand_over();
     // A key stops the sound; it also ends a long text here rather than
     // queueing the rest of it again behind the user's back.
-    if (key_waiting(rt)) {
+    if (key_waiting(rt) || audio.refused) {
       audio.position = 0;
       mbrola::reset_MBR(mb);
       return false;

@@ -9,6 +9,7 @@
 #include "platform/locations.h"
 #include "text/cp1252.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 
 namespace cantoria {
 namespace {
@@ -205,7 +206,7 @@ IniData parse_ini(std::string_view bytes) {
   // A file written in UTF-8 is read as the Windows-1252 text scripts use.
   std::string converted;
   if (looks_like_utf8(bytes)) {
-    converted = utf8_to_cp1252(bytes);
+    converted = utf8_to_readable_cp1252(bytes);
     bytes = converted;
   }
   std::string section;

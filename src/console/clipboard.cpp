@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 #include "console/console_runtime.h"
 
 namespace cantoria {
@@ -19,7 +20,7 @@ std::string clipboard_get_text(ConsoleRuntime& rt, int capacity) {
   if (capacity <= 0) return {};
   std::string utf8;
   if (!rt.platform->clipboard->get_text(utf8)) return {};
-  std::string text = utf8_to_cp1252(utf8);
+  std::string text = utf8_to_readable_cp1252(utf8);
   const size_t end = std::min({text.find('\0'), text.size(), static_cast<size_t>(capacity - 1)});
   text.resize(end);
   return text;

@@ -17,6 +17,7 @@
 #include "speech/numbers.h"
 #include "text/cp1252.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -562,7 +563,7 @@ void open_address(FormsRuntime& rt, std::string_view text) {
       const bool absolute =
           (text.size() >= 2 && text[1] == ':') || text.starts_with('\\') || text.starts_with('/');
       std::error_code error;
-      const std::string here = utf8_to_cp1252(std::filesystem::current_path(error).string());
+      const std::string here = utf8_to_readable_cp1252(std::filesystem::current_path(error).string());
       program = absolute ? std::string(text) : here + "\\" + std::string(text);
     } else {
       program = read_config_value(rt.config, "SONARA", "PROG." + extension);

@@ -14,6 +14,7 @@
 #include "interpreter/interpreter_runtime.h"
 #include "interpreter/scanner.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -193,7 +194,7 @@ bool cmd_janela(InterpreterRuntime& rt, std::string_view args) {
   if (desktop_ready(rt, rt.automation, false) && desktop_of(rt.automation).list_windows(windows)) {
     for (const platform::DesktopWindow& w : windows) {
       if (!w.enabled || (!w.visible && !w.minimised) || w.title.empty()) continue;
-      std::string title = utf8_to_cp1252(w.title);
+      std::string title = utf8_to_readable_cp1252(w.title);
       if (title.size() > kMatchedTitle) title.resize(kMatchedTitle);
       if (!title_matches(to_upper(title), pattern)) continue;
       if (desktop_of(rt.automation).command_window(w.id, command)) {

@@ -9,6 +9,7 @@
 #include "interpreter/scanner.h"
 #include "interpreter/text_ops.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 #include "interpreter/interpreter_runtime.h"
 #include "speech/front_end.h"
 #include "text/literal.h"
@@ -85,7 +86,7 @@ std::string ansi_to_utf8(std::string_view text) {
   return cp1252_to_utf8(text);
 }
 std::string utf8_to_ansi(std::string_view text) {
-  return utf8_to_cp1252(text, '?');
+  return utf8_to_readable_cp1252(text);
 }
 
 // CODARQBASE64 / DECODARQBASE64: two names; text after them is ignored.

@@ -5,6 +5,7 @@
 #include "platform/filesystem.h"
 #include "text/cp1252.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 
 namespace cantoria {
 namespace {
@@ -43,7 +44,7 @@ bool is_drive_letter(char c) {
 }  // namespace
 
 std::string native_name_to_script(std::string_view utf8_name) {
-  return utf8_to_cp1252(utf8_name);
+  return utf8_to_readable_cp1252(utf8_name);
 }
 
 std::string script_name_to_native(std::string_view cp1252_name) {

@@ -13,6 +13,7 @@
 #include "platform/locations.h"
 #include "platform/program_output.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 #include "text/literal.h"
 
 namespace cantoria {
@@ -33,7 +34,7 @@ bool write_file(const LaunchProgram& program, const std::string& path, const std
   out << contents;
   out.flush();
   if (!out) {
-    launch_complain(program, "não foi possível gravar "_cp + utf8_to_cp1252(path));
+    launch_complain(program, "não foi possível gravar "_cp + utf8_to_readable_cp1252(path));
     return false;
   }
   return true;
@@ -41,7 +42,7 @@ bool write_file(const LaunchProgram& program, const std::string& path, const std
 
 // Text from the outside world becomes Windows-1252 when it is UTF-8.
 std::string to_cp1252(std::string_view text) {
-  return looks_like_utf8(text) ? utf8_to_cp1252(text) : std::string(text);
+  return looks_like_utf8(text) ? utf8_to_readable_cp1252(text) : std::string(text);
 }
 
 std::string transcript_text(const Transcript& t) {
@@ -206,7 +207,7 @@ bool load_script_file(const LaunchProgram& program, const std::string& path,
   }
   if (looks_like_utf8(text)) {
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // byte-order mark
-    text = utf8_to_cp1252(text);
+    text = utf8_to_readable_cp1252(text);
   }
   size_t start = 0;
   while (start < text.size()) {

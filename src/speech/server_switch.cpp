@@ -1,6 +1,7 @@
 #include "speech/server_switch.h"
 
 #include "brisa/pipeline.h"
+#include "brisa/voices.h"
 #include "config/config.h"
 #include "console/console.h"
 #include "speech/front_end.h"
@@ -89,7 +90,8 @@ void read_brisa_settings(SpeechRuntime& rt) {
   s.exceptions = dir + base + ".exc";
   s.abbreviations = dir + base + ".abr";
   s.prosody = dir + base + ".pro";
-  s.diphones = dir + base + ".dfn";
+  // Each Brazilian voice has its own diphone list (portug_br1.dfn ...).
+  s.diphones = voice_diphone_list(dir + base, s.database);
 }
 
 int speech_server_family(const BuildVariant& variant, int type) {

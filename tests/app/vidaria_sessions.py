@@ -28,6 +28,9 @@ SEA = "Canção do mar: ondas?"
 GUITAR = "Aula de violão"
 LONG = "Palestra longa"
 CLEAN_SEA = "Canção do mar  ondas "   # ":" and "?" become blanks in file names
+# A title in other scripts with an emoji, and what it reads as.
+WORLD = "Viagem Москва Ελλάδα 中国 Łódź 👍"
+WORLD_READ = "Viagem Moskva Elláda zhong guo Lódz polegar para cima"
 
 
 def run(cmd, **kw):
@@ -58,6 +61,9 @@ def make_library(folder):
              "-f", "lavfi", "-i", f"sine=frequency={frequency}:sample_rate=44100:duration={seconds}",
              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
              "-shortest", "-y", os.path.join(folder, name)])
+    run(["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
+         "-i", "sine=frequency=523:sample_rate=44100:duration=2",
+         "-c:a", "aac", "-b:a", "64k", "-y", os.path.join(folder, WORLD + ".m4a")])
     # Long enough that converting it takes a few seconds, so a key can come
     # meanwhile.
     run(["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
@@ -212,6 +218,15 @@ class Search(unittest.TestCase):
             lines = f.read().splitlines()
         self.assertEqual(lines[0], SEA)
         self.assertTrue(lines[1].startswith(f"http://127.0.0.1:{PORT}/youtube.php?video=http%3A%2F%2F127.0.0.1%3A"))
+
+    def test_titles_in_other_scripts_are_shown_and_said_in_latin_letters(self):
+        s = Session("escritas", "viagem{Enter}{Esc}{Enter}")
+        self.assertEqual(s.status, 0, s.describe())
+        self.assertIn(WORLD_READ, s.said, s.describe())
+        # The menu's lines are the results file the script wrote.
+        with open(os.path.join(s.work, "temp", "vdrstela"), encoding="cp1252") as f:
+            self.assertEqual(f.read().splitlines()[0], WORLD_READ)
+        self.assertFalse([line for line in s.said if "Viagem" in line and "?" in line], s.describe())
 
     def test_a_search_without_results_gives_an_empty_menu(self):
         s = Session("nada", "xyzzy{Enter}{Esc}{Enter}")

@@ -6,7 +6,7 @@
 //   brisa [options] --wav FILE [TEXT] the audio as a 16 kHz WAV file
 //   brisa [options] --say [TEXT]      speaks through the sound device
 // options: --data DIR (the data files; default: the program's own folder),
-//          --voice NAME|PATH (the MBROLA voice, default br4),
+//          --voice NAME|PATH (the MBROLA voice: br1 to br4 or a file, default br4),
 //          --speed N, --pitch N (as VELOCIDADE and TOM of SERVFALA).
 // Without TEXT every line of standard input is one utterance. Input is UTF-8
 // (Windows-1252 when it is not valid UTF-8); output is UTF-8.
@@ -19,6 +19,7 @@
 
 #include "brisa/brisa.h"
 #include "brisa/pipeline.h"
+#include "brisa/voices.h"
 #include "console/console.h"
 #include "platform/headless/headless.h"
 #include "platform/locations.h"
@@ -26,6 +27,7 @@
 #include "sound/wav_player.h"
 #include "text/cp1252.h"
 #include "text/encoding.h"
+#include "text/readable.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 std::string to_script_text(const std::string& utf8) {
-  return utf8_to_cp1252(utf8);
+  return utf8_to_readable_cp1252(utf8);
 }
 
 // "word<TAB>phones" for each written word: a word the normaliser splits
@@ -169,10 +171,12 @@ int main(int argc, char** argv) {
   rt.brisa.show_message = [](std::string_view m) { std::cerr << cp1252_to_utf8(m) << '\n'; };
   synth_set_factors(rt, brisa_pitch_factor(o.pitch), brisa_duration_factor(o.speed));
   const bool needs_voice = o.mode == Mode::Wav || o.mode == Mode::Say;
-  const bool ok = needs_voice ? synth_start(rt, o.voice, base + ".nrl", base + ".exc", base + ".dfn",
-                                            base + ".pro", base + ".abr")
-                              : synth_load_data(rt, base + ".nrl", base + ".exc", base + ".dfn",
-                                                base + ".pro", base + ".abr");
+  // Each Brazilian voice has a diphone list of its own.
+  const std::string diphones = voice_diphone_list(base, o.voice);
+  const bool ok = needs_voice ? synth_start(rt, o.voice, base + ".nrl", base + ".exc", diphones, base + ".pro",
+                                            base + ".abr")
+                              : synth_load_data(rt, base + ".nrl", base + ".exc", diphones, base + ".pro",
+                                                base + ".abr");
   if (!ok) {
     std::cerr << "brisa: não foi possível iniciar o sintetizador (dados em " << o.data_dir  // utf8-literal
               << ", voz " << o.voice << ")\n";

@@ -1,6 +1,9 @@
 // dfnprobe VOICE OUTPUT: writes the diphone list of an MBROLA voice, one
 // "a-b" line per phone pair the voice holds, by asking the mbrola program to
-// synthesise every pair and noting the ones it reports as unknown.
+// synthesise every pair and noting the ones it reports as unknown. The
+// pairs are written in the rules' phone names (br4's set); a Brazilian
+// voice that names some phones otherwise (br1 to br3) is asked in its own
+// names.
 //
 // Without the program or the voice it writes a list with a comment only, so
 // a build on a machine without them still completes (the synthesiser will
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "brisa/voices.h"
 #include "platform/filesystem.h"
 #include "platform/programs.h"
 
@@ -22,7 +26,7 @@ using cantoria::platform::ChildProcess;
 using cantoria::platform::IoResult;
 using cantoria::platform::StdStream;
 
-// The phone names of the br4 voice.
+// The phone names of the rules (the br4 voice's set).
 const std::vector<std::string> kPhones = {"_",  "a", "an", "@", "b", "d",  "e",  "ee", "en", "f",
                                           "g",  "h", "i",  "in", "j", "k",  "l",  "lh", "m",  "m2",
                                           "n",  "nh", "o", "on", "oo", "p", "r",  "r2", "rr", "s",
@@ -97,13 +101,17 @@ int main(int argc, char** argv) {
     std::cerr << "dfnprobe: voz não encontrada: " << voice << " (lista vazia)\n";  // utf8-literal
     return 0;
   }
-  std::set<std::string> unknown;
+  const cantoria::BrazilianVoice* brazilian = cantoria::find_brazilian_voice(voice);
+  auto theirs = [brazilian](const std::string& phone) {
+    return std::string(cantoria::voice_phone(brazilian, phone));
+  };
+  std::set<std::string> unknown;  // in the voice's names
   for (const std::string& first : kPhones) {
     // One program run per first phone, a flush after every pair, a pitch
     // target on every phone: the form the program handles best.
     std::string input;
     for (const std::string& second : kPhones)
-      input += first + " 60 50 200\n" + second + " 60 50 200\n#\n";
+      input += theirs(first) + " 60 50 200\n" + theirs(second) + " 60 50 200\n#\n";
     std::string messages;
     bool succeeded = false;
     if (!run_mbrola(voice, input, messages, succeeded)) {
@@ -119,9 +127,8 @@ int main(int argc, char** argv) {
   int count = 0;
   for (const std::string& first : kPhones)
     for (const std::string& second : kPhones) {
-      const std::string pair = first + "-" + second;
-      if (unknown.count(pair)) continue;
-      out << pair << "\n";
+      if (unknown.count(theirs(first) + "-" + theirs(second))) continue;
+      out << first + "-" + second << "\n";
       ++count;
     }
   std::cerr << "dfnprobe: " << count << " difones\n";

@@ -178,6 +178,8 @@ TEST_F(SynthTest, BlankTextAndHostileText) {
 
 // Each failure says what is missing and where it goes.
 TEST_F(SynthTest, StartFailsWithoutVoiceProgramOrData) {
+  // A voice that is not there is named, with its package when it is one of
+  // the Brazilian voices.
   EXPECT_FALSE(start("/nonexistent/voice"));
   EXPECT_EQ(messages_, (std::vector<std::string>{"Brisa: a voz /nonexistent/voice do MBROLA não foi encontrada"_cp}));
   messages_.clear();
@@ -185,6 +187,10 @@ TEST_F(SynthTest, StartFailsWithoutVoiceProgramOrData) {
   EXPECT_EQ(messages_, (std::vector<std::string>{"Brisa: a voz br9 do MBROLA não foi encontrada; copie o arquivo "
                                                  "br9 para a pasta "_cp +
                                                  std::filesystem::path(kData).parent_path().string()}));
+  messages_.clear();
+  EXPECT_FALSE(start("/nonexistent/br1"));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Brisa: a voz /nonexistent/br1 do MBROLA não foi encontrada "_cp +
+                                                 std::string("(pacote mbrola-br1)")}));
   messages_.clear();
   rt_->brisa.mbrola.program = "/nonexistent/mbrola";
   EXPECT_FALSE(start(kVoice));

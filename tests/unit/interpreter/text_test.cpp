@@ -173,9 +173,11 @@ TEST_F(TextCommands, InPlaceConversions) {
   } cases[] = {
       {"ansiparautf8", "ação €"_cp, "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC"},
       {"utf8paraansi", "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC", "ação €"_cp},
-      // A character the code page has no place for becomes "?"; a byte that
-      // is not UTF-8 is kept as the Windows-1252 character it already is.
-      {"utf8paraansi", "\xE2\x98\x83 x", "? x"},
+      // A character the code page has no place for becomes what it reads as
+      // (a name, a transliteration), never "?"; a byte that is not UTF-8 is
+      // kept as the Windows-1252 character it already is.
+      {"utf8paraansi", "\xE2\x98\x83 x", "boneco de neve x"},
+      {"utf8paraansi", "\xD0\x9C\xD0\xB8\xD1\x80 \xF0\x9F\x91\x8D\xF0\x9F\x91\x8D", "Mir polegar para cima 2 vezes"},
       {"utf8paraansi", "caf\xE9 \xC3", "caf\xE9 \xC3"},
       {"codbase64", "foobar", "Zm9vYmFy"},
       {"decodbase64", "Zm9v YmFy", "foobar"},

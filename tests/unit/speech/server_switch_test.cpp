@@ -36,7 +36,7 @@ TEST(BrisaSettings, PathsFromTheConfiguration) {
   EXPECT_EQ(rt->server.brisa.exceptions, "/opt/voz\\meu.exc");
   EXPECT_EQ(rt->server.brisa.abbreviations, "/opt/voz\\meu.abr");
   EXPECT_EQ(rt->server.brisa.prosody, "/opt/voz\\meu.pro");
-  EXPECT_EQ(rt->server.brisa.diphones, "/opt/voz\\meu.dfn");
+  EXPECT_EQ(rt->server.brisa.diphones, "/opt/voz\\meu_br3.dfn");  // each voice its own list
   // Read once: a later change of the file is not seen.
   testing::use_test_config(*rt, "[BRISATTS]\nDIR=/outro\n");
   read_brisa_settings(*rt);
