@@ -160,15 +160,15 @@ TEST_F(SynthTest, EachKindOfSentenceHasItsMelody) {
   } cases[] = {
       {"O livro novo chegou ontem pelo correio.", Falls},
       {"Receita de bolo de cenoura", Falls},  // a title without a stop ends like a statement
-      {"Configurações de som", Falls},
-      {"Onde fica a estação de trem?", Falls},  // a question for information falls
+      {"Configurações de som"_cp, Falls},
+      {"Onde fica a estação de trem?"_cp, Falls},  // a question for information falls
       {"O que aconteceu com o carro?", Falls},
-      {"Você quer um café?", RisesThenFalls},  // yes-no: a rise on the last stressed syllable
-      {"Tá bom?", RisesThenFalls},              // also when it is the last sound of the word
+      {"Você quer um café?"_cp, RisesThenFalls},  // yes-no: a rise on the last stressed syllable
+      {"Tá bom?"_cp, RisesThenFalls},              // also when it is the last sound of the word
       {"Posso abrir a janela?", RisesThenFalls},
   };
   for (const auto& c : cases) {
-    const Targets t = targets(utf8_to_cp1252(c.text));
+    const Targets t = targets(c.text);
     ASSERT_GE(t.all.size(), 3u) << c.text;
     ASSERT_FALSE(t.last_word.empty()) << c.text;
     const double mid = median(t.all);

@@ -67,7 +67,7 @@ TEST(WordStress, EverydayWordsAreStressedRight) {
       {"governo", 1, "e"},      {"modelo", 1, "e"},      {"selo", 0, "e"},         {"verde", 0, "e"},
       {"pode", 0, "oo"},        {"podem", 0, "oo"},      {"posso", 0, "oo"},       {"quer", 0, "ee"},
       {"começa"_cp, 1, "ee"},   {"hora", 0, "oo"},       {"agora", 1, "oo"},       {"embora", 1, "oo"},
-      {"nova", 0, "oo"},        {"ovos", 0, "oo"},       {"olhos", 0, "oo"},       {"cores", 0, "oo"},
+      {"nova", 0, "oo"},        {"ovos", 0, "oo"},       {"olhos", 0, "oo"},       {"cores", 0, "o"},
       {"obra", 0, "oo"},        {"pobre", 0, "oo"},      {"copo", 0, "oo"},        {"moeda", 1, "ee"},
       {"velho", 0, "ee"},       {"velha", 0, "ee"},      {"senhora", 1, "oo"},     {"moro", 0, "oo"},
       {"mora", 0, "oo"},        {"pesa", 0, "ee"},       {"ceia", 0, "e"},         {"teia", 0, "e"},
@@ -97,7 +97,7 @@ TEST(WordStress, EverydayWordsAreStressedRight) {
       {"Google", 0, "u"},       {"YouTube", 1, "u"},     {"login", 1, "in"},       {"Uber", 0, "u"},
       {"delivery", 1, "i"},     {"app", 0, "ee"},        {"Potter", 0, "oo"},      {"todo", 0, "o"},
       {"boca", 0, "o"},         {"hoje", 0, "o"},        {"sobre", 0, "o"},        {"chega", 0, "e"},
-      {"sorvete", 1, "e"},      {"dele", 0, "e"},        {"flor", 0, "oo"},        {"foto", 0, "oo"},
+      {"sorvete", 1, "e"},      {"dele", 0, "e"},        {"flor", 0, "o"},        {"foto", 0, "oo"},
       {"meta", 0, "ee"},        {"completo", 1, "ee"},   {"controle", 1, "o"},     {"porque", 1, "e"},
       {"muito", 0, "un"},       {"pequeno", 1, "en"},     {"famosos", 1, "oo"}};
   static_assert(std::size(cases) >= 150);
@@ -253,6 +253,31 @@ TEST(WordStress, StressedVowelsBeforeANasalConsonantAreNasal) {
       {"fome", "on"},   {"nome", "on"},   {"sonho", "on"},    {"cômodo"_cp, "on"},  {"homem", "on"},
       {"Antônio"_cp, "on"}, {"dono", "on"}, {"Artémis"_cp, "e"}, {"harmónica"_cp, "o"}, {"amnésia"_cp, "ee"},
       {"casa", "a"},    {"mesa", "e"},    {"uma", "u"},
+  };
+  for (const auto& c : cases) {
+    const Stressed s = stressed_vowel(rules, exceptions, c.word);
+    EXPECT_EQ(s.phone, c.phone) << c.word;
+  }
+}
+
+// Ordinary words that short exception entries used to capture through the
+// stem lookup, and everyday words whose stressed vowel the entries or rules
+// had the wrong way round.
+TEST(WordStress, ExceptionsLeaveOrdinaryWordsAlone) {
+  RuleSet rules;
+  ExceptionList exceptions;
+  ASSERT_TRUE(load_rules(rules, kData + ".nrl"));
+  ASSERT_TRUE(load_exceptions(exceptions, kData + ".exc"));
+  const struct {
+    const char* word;
+    const char* phone;
+  } cases[] = {
+      {"fim", "in"},      {"foram", "o"},     {"fora", "oo"},       {"moram", "oo"},    {"choram", "oo"},
+      {"demoram", "oo"},  {"teve", "e"},      {"esteve", "e"},      {"manteve", "e"},   {"deve", "ee"},
+      {"neve", "ee"},     {"devo", "e"},      {"zebra", "e"},       {"zebras", "e"},    {"quebra", "ee"},
+      {"protocolo", "oo"}, {"flor", "o"},     {"flores", "o"},      {"cores", "o"},     {"for", "o"},
+      {"forem", "o"},     {"controle", "o"},  {"controlem", "oo"},  {"sobre", "o"},     {"sobrem", "oo"},
+      {"meta", "ee"},     {"metam", "e"},     {"interesse", "e"},   {"interessem", "ee"},
   };
   for (const auto& c : cases) {
     const Stressed s = stressed_vowel(rules, exceptions, c.word);
