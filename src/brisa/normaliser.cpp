@@ -463,8 +463,11 @@ void TextReader::read_word() {
       spell(word);
     return;
   }
-  if (all_upper && word.size() >= 2 && !acronym_is_word(word, shouted_)) {
-    spell(word);
+  if (all_upper && word.size() >= 2) {
+    if (acronym_is_word(word, shouted_))
+      say(acronym_as_word(word, shouted_));
+    else
+      spell(word);
     return;
   }
   say(word);

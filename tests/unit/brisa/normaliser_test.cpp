@@ -136,6 +136,9 @@ TEST(AcronymIsWord, SpelledUnlessSaidAsAWord) {
       {"IPTU", false, false},  {"UTI", false, false},    {"ONU", false, false},   {"FIFA", false, true},
       {"UNESCO", false, true}, {"INMETRO", false, true}, {"SEBRAE", false, true}, {"DE", false, false},
       {"DE", true, true},      {"NÃO"_cp, false, true},  {"PRAZO", true, true},   {"AIDS", false, true},
+      // hyphenated capitals: a word when every part can be said
+      {"GUARDA-CHUVA", false, true}, {"SEGUNDA-FEIRA", false, true}, {"BEM-TE-VI", false, true},
+      {"RJ-SP", false, false},       {"UFRJ-COPPE", false, false},
   };
   for (const auto& c : cases) {
     // ONU is in the table of words, everything else follows the rule.
@@ -207,6 +210,12 @@ TEST(NormaliseText, Examples) {
       {"a\tb\r\n", "a bê"_cp},
       {"Ele... foi", "Ele... foi"},
       {"guarda-chuva", "guarda-chuva"},
+      {"GUARDA-CHUVA", "GUARDA-CHUVA"},
+      // a vowel-initial acronym of two syllables keeps its first-syllable
+      // stress; in a text all in capitals only the known acronyms do
+      {"a ONU e a UNE", "a ÓNU e a ÚNE"_cp},
+      {"OTAN", "OTAN"},
+      {"ELE E ELA VIRAM A ONU", "ELE E ELA VIRAM A ÓNU"_cp},
       {"Sim, não; talvez!"_cp, "Sim, não; talvez!"_cp},
   };
   for (const auto& c : cases) EXPECT_EQ(squeezed(normalise_text(abbr, c.in)), c.out) << c.in;
