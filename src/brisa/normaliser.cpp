@@ -26,7 +26,7 @@ namespace {
 constexpr std::array<const char*, 95> kAsciiNames = {"espaço"_cp,
                                                      "exclamação"_cp,
                                                      "aspas",
-                                                     "sustenido",
+                                                     "cerquilha",
                                                      "cifrão"_cp,
                                                      "porcento",
                                                      "é comercial"_cp,

@@ -201,6 +201,7 @@ TEST(NormaliseText, Examples) {
       {"b", "bê"_cp},
       {"www.abc", "dábliu dábliu dábliu ponto abc"_cp},
       {"?", "interrogação"_cp},
+      {"# &", "cerquilha é comercial"_cp},  // the names the recorded voice says too
       {"à"_cp, "A grave"},
       {"100%", "cem por cento"},
       {"x€y"_cp, "xis ípsilon"_cp},
