@@ -372,7 +372,10 @@ int find_stressed_vowel(std::string_view upper_word) {
 }
 
 bool is_function_word(std::string_view w) {
-  return w.size() <= 2 || w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "NÃO"_cp || w == "SIM";
+  // A short word with an acute or circumflex accent is a stressed
+  // monosyllable (tá, já, pé, só, dê); the crase "à" stays unstressed.
+  if (w.size() <= 2) return w.find_first_of("ÁÉÍÓÚÂÊÔ"_cp) == std::string_view::npos;
+  return w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == "NÃO"_cp || w == "SIM";
 }
 
 namespace {

@@ -26,7 +26,7 @@ namespace {
 constexpr std::array<const char*, 95> kAsciiNames = {"espaço"_cp,
                                                      "exclamação"_cp,
                                                      "aspas",
-                                                     "sustenido",
+                                                     "cerquilha",
                                                      "cifrão"_cp,
                                                      "porcento",
                                                      "é comercial"_cp,
@@ -237,7 +237,12 @@ void parse_abbreviations(Abbreviations& table, std::string_view text) {
     if (eq == std::string_view::npos) {
       entry.expansion = std::string(l.substr(0, 999));
     } else {
-      entry.key = upper_1252(trim_blanks(l.substr(0, eq)));
+      std::string_view key = trim_blanks(l.substr(0, eq));
+      if (!key.empty() && key.front() == '~') {
+        entry.informal = true;
+        key.remove_prefix(1);
+      }
+      entry.key = upper_1252(key);
       entry.expansion = std::string(trim_blanks(l.substr(eq + 1)).substr(0, 999));
     }
     table.entries.push_back(std::move(entry));
@@ -257,7 +262,14 @@ bool load_abbreviations(Abbreviations& table, const std::string& path) {
 std::string find_abbreviation(const Abbreviations& table, std::string_view word) {
   const std::string key = upper_1252(word);
   for (const Abbreviation& entry : table.entries)
-    if (entry.key == key) return entry.expansion;
+    if (!entry.informal && entry.key == key) return entry.expansion;
+  return "";
+}
+
+std::string find_informal(const Abbreviations& table, std::string_view word) {
+  const std::string key = upper_1252(word);
+  for (const Abbreviation& entry : table.entries)
+    if (entry.informal && entry.key == key) return entry.expansion;
   return "";
 }
 
@@ -427,8 +439,43 @@ void TextReader::read_word() {
     else if (is_quote(at(i)) && letter_at(i + 1) && word.size() <= 2)
       ++i;
   }
+  // "D. Pedro", "D. Maria": the title before a capitalised name.
+  // After a word that names letters ("vitamina D.") it is the letter.
+  static constexpr std::string_view kLetterNouns[] = {"vitamina", "letra", "tipo", "classe", "plano",
+                                                       "grupo", "série"_cpv, "nota", "bloco", "item"};
+  const std::string before_d = word.size() == 1 ? text::lower_1252(previous_word(start)) : std::string();
+  if (word.size() == 1 && (word[0] == 'D' || word[0] == 'd') && at(i) == '.' && at(i + 1) == ' ' &&
+      std::find(std::begin(kLetterNouns), std::end(kLetterNouns), before_d) == std::end(kLetterNouns)) {
+    size_t after = 0;
+    const std::string name = next_word(i + 1, &after);
+    if (name.size() >= 2 && text::to_upper_1252(name[0]) == name[0] &&
+        text::lower_1252(name.substr(1)) == name.substr(1)) {
+      say(is_feminine_noun(text::lower_1252(name)) ? "dona" : "dom");
+      p_ = i + 1;
+      return;
+    }
+  }
   if (read_abbreviation(word, i)) return;
   p_ = i;
+  // Chat shorthand: "c/ açúcar", "obg", "qdo", "hmm"; a lone "n" between
+  // words is "não".
+  if (!all_upper || word.size() == 1) {
+    if (at(i) == '/' && !letter_at(i + 1) && !digit_at(i + 1)) {
+      const std::string expansion = find_informal(table_, word + "/");
+      if (!expansion.empty()) {
+        say(expansion);
+        p_ = i + 1;
+        return;
+      }
+    }
+    const bool between_words = word.size() > 1 || (start > 0 && t_[start - 1] == ' ' && start > 1 &&
+                                                   letter_at(start - 2) && at(i) == ' ' && letter_at(i + 1));
+    const std::string expansion = between_words && !all_upper ? find_informal(table_, word) : std::string();
+    if (!expansion.empty()) {
+      say(expansion);
+      return;
+    }
+  }
   // Letters glued to digits make a code, said sign by sign: AD4521, MP3.
   if (digit_at(i)) {
     spell(word);
@@ -463,8 +510,11 @@ void TextReader::read_word() {
       spell(word);
     return;
   }
-  if (all_upper && word.size() >= 2 && !acronym_is_word(word, shouted_)) {
-    spell(word);
+  if (all_upper && word.size() >= 2) {
+    if (acronym_is_word(word, shouted_))
+      say(acronym_as_word(word, shouted_));
+    else
+      spell(word);
     return;
   }
   say(word);

@@ -19,6 +19,9 @@ namespace cantoria::brisa {
 struct Abbreviation {
   std::string key;        // upper case
   std::string expansion;  // at most 999 characters
+  // Written "~key=": chat shorthand, also read without a full stop when the
+  // word is not all in capitals ("obg", "qdo", "hmm", "c/").
+  bool informal = false;
 };
 
 struct Abbreviations {
@@ -32,7 +35,10 @@ bool load_abbreviations(Abbreviations& table, const std::string& path);
 // The same from text already in memory (tests, fuzzing).
 void parse_abbreviations(Abbreviations& table, std::string_view text);
 // The expansion of the first key equal to the upper-cased word, or empty.
+// find_abbreviation skips the entries marked "~", find_informal only looks
+// at them.
 std::string find_abbreviation(const Abbreviations& table, std::string_view word);
+std::string find_informal(const Abbreviations& table, std::string_view word);
 
 // The spoken name of a character, or empty when it has none. The backslash's
 // name is the one thing the builds name differently.

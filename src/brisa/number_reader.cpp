@@ -157,14 +157,30 @@ bool TextReader::read_money() {
 }
 
 void TextReader::read_numeric() {
-  if (read_date() || read_time() || read_digit_groups() || read_glued()) return;
+  if (read_date() || read_time() || read_fraction() || read_digit_groups() || read_glued()) return;
   read_quantity();
 }
 
-// dd/mm/aaaa (also with "-" or "." and a four-digit year), dd/mm and mm/aaaa.
+// dd/mm/aaaa (also with "-" or "." and a four-digit year), dd/mm, mm/aaaa
+// and aaaa-mm-dd.
 bool TextReader::read_date() {
   const size_t d1 = digit_run(t_, p_);
   const char sep = at(p_ + d1);
+  if (d1 == 4 && sep == '-' && digit_run(t_, p_ + 5) == 2 && at(p_ + 7) == '-' && digit_run(t_, p_ + 8) == 2) {
+    const uint64_t year = value_of(t_.substr(p_, 4)), month = value_of(t_.substr(p_ + 5, 2)),
+                   day = value_of(t_.substr(p_ + 8, 2));
+    const size_t end = p_ + 10;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || digit_at(end) || letter_at(end) ||
+        ((at(end) == '-' || at(end) == '/') && digit_at(end + 1)))
+      return false;
+    say(day == 1 ? "primeiro" : cardinal_words(day));
+    say("de");
+    say(month_name(int(month)));
+    say("de");
+    say(cardinal_words(year));
+    p_ = end;
+    return true;
+  }
   if (d1 < 1 || d1 > 2 || (sep != '/' && sep != '-' && sep != '.')) return false;
   const size_t j = p_ + d1 + 1;
   const size_t d2 = digit_run(t_, j);
@@ -198,6 +214,32 @@ bool TextReader::read_date() {
   if (!year.empty()) {
     say("de");
     say(cardinal_words(value_of(year)));
+  }
+  p_ = end;
+  return true;
+}
+
+// A fraction that is no date: 1/2 "meio", 2/3 "dois terços", 3/4 "três
+// quartos", any other "5 sobre 8".
+bool TextReader::read_fraction() {
+  const size_t d1 = digit_run(t_, p_);
+  if (d1 < 1 || d1 > 3 || at(p_ + d1) != '/') return false;
+  const size_t j = p_ + d1 + 1;
+  const size_t d2 = digit_run(t_, j);
+  const size_t end = j + d2;
+  if (d2 < 1 || d2 > 3 || digit_at(end) || letter_at(end) || ((at(end) == '/' || at(end) == '-') && digit_at(end + 1)))
+    return false;
+  const uint64_t top = value_of(t_.substr(p_, d1)), bottom = value_of(t_.substr(j, d2));
+  if (bottom == 0) return false;
+  if (top == 1 && bottom == 2) {
+    say(gender_of_what_follows(end) == Gender::Feminine ? "meia" : "meio");
+  } else if (top >= 1 && top < bottom && (bottom == 3 || bottom == 4)) {
+    say(cardinal_words(top));
+    say(std::string(bottom == 3 ? "terço"_cp : "quarto") + (top > 1 ? "s" : ""));
+  } else {
+    say(cardinal_words(top));
+    say("sobre");
+    say(cardinal_words(bottom));
   }
   p_ = end;
   return true;
@@ -337,8 +379,13 @@ std::string TextReader::plain_number(Gender gender, bool* ordinal, uint64_t* val
   if (has_hyphen) {
     std::string out;
     for (; p_ < end; ++p_) {
+      // The groups of a telephone number are told apart by a pause.
+      if (t_[p_] == '-') {
+        out += ',';
+        continue;
+      }
       if (!out.empty()) out += ' ';
-      out += t_[p_] == '-' ? "traço"_cp : std::string(cardinal_words(uint64_t(t_[p_] - '0')));
+      out += cardinal_words(uint64_t(t_[p_] - '0'));
     }
     *value = 2;  // said as a code: no agreement, plural units
     return out;

@@ -75,6 +75,24 @@ bool is_diphone_name_char(char c) {
   return c == '2' || c == '@' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The question that the last token ends: when a question word opens it,
+// after any articles, prepositions and conjunctions, it is a question for
+// information, whose melody falls at the end like a statement's.
+void mark_question_word(std::vector<Token>& tokens) {
+  size_t start = tokens.size() - 1;
+  while (start > 0 && tokens[start - 1].word_class != "--") --start;
+  for (size_t i = start; i + 1 < tokens.size(); ++i) {
+    Token& t = tokens[i];
+    const bool que = upper_1252(t.text) == "QUE";
+    if (t.word_class == "QU" || que) {
+      if (que) t.word_class = "QU";
+      tokens.back().word_class = "?Q";
+      return;
+    }
+    if (t.word_class != "AR" && t.word_class != "PR" && t.word_class != "CJ") return;
+  }
+}
+
 }  // namespace
 
 bool parse_prosody(ProsodyTables& t, std::string_view text, const MessageSink& show) {
@@ -82,6 +100,7 @@ bool parse_prosody(ProsodyTables& t, std::string_view text, const MessageSink& s
   t.keys.clear();
   t.rules.clear();
   t.base_hz = 230;
+  t.declination_words = t.declination_steps = 0;
   const std::vector<std::string_view> lines = split_lines(text);
   std::vector<std::string_view> body;
 
@@ -145,6 +164,19 @@ bool parse_prosody(ProsodyTables& t, std::string_view text, const MessageSink& s
         rest.remove_prefix(comma + 1);
       }
       if (ok && count == values.size()) t.pitch_table = values;  // otherwise the old table stays
+      continue;
+    }
+    if (lv.rfind("DECLINAÇÃO="_cp, 0) == 0) {
+      const std::string_view rest = lv.substr(11);
+      const size_t comma = rest.find(',');
+      int words = 0, steps = 0;
+      if (comma != std::string_view::npos && parse_int(rest.substr(0, comma), words) &&
+          parse_int(rest.substr(comma + 1), steps) && words >= 0 && words <= 100 && steps >= 0 && steps <= 9) {
+        t.declination_words = words;
+        t.declination_steps = steps;
+      } else {
+        show(std::string("Configuração da prosódia: declinação errada: "_cp) + std::string(trim_blanks(raw)));
+      }
       continue;
     }
     const size_t eq = l.find('=');
@@ -253,27 +285,56 @@ std::vector<Token> make_tokens(const ProsodyTables& t, std::string_view text) {
       tokens.push_back({word_class(t, word), std::string(word)});
     }
     const char first = tokens.back().text[0];
+    if (first == '?') mark_question_word(tokens);
     if (first == '!' || first == '.' || first == '?') tokens.push_back({"--", ""});
   }
   return tokens;
 }
 
+namespace {
+
+const IntonationRule* rule_for(const ProsodyTables& t, const std::vector<Token>& tokens, size_t i) {
+  static const std::string kNone, kEnd = "--";
+  auto fits = [](const std::string& pattern, const std::string& cls) { return pattern.empty() || pattern == cls; };
+  const std::string& previous = i > 0 ? tokens[i - 1].word_class : kNone;
+  const std::string& next = i + 1 < tokens.size() ? tokens[i + 1].word_class : kEnd;
+  for (const IntonationRule& rule : t.rules)
+    if (fits(rule.previous, previous) && fits(rule.current, tokens[i].word_class) && fits(rule.next, next))
+      return &rule;
+  return nullptr;
+}
+
+// A word that carries its own pitch (its pattern does not continue the
+// previous word's level) counts for the declination.
+bool carries_pitch(const Token& token, const IntonationRule* rule) {
+  return rule != nullptr && rule->pattern[0] != '?' && !token.text.empty() && is_text_letter(token.text[0]);
+}
+
+}  // namespace
+
 std::vector<std::string> assign_patterns(const ProsodyTables& t, const std::vector<Token>& tokens, size_t begin,
                                          size_t end, char previous_level) {
   std::vector<std::string> out;
   out.reserve(end - begin);
-  auto fits = [](const std::string& pattern, const std::string& cls) { return pattern.empty() || pattern == cls; };
-  static const std::string kNone;
+  // Stressed words since the start of the sentence, counted from there so
+  // a sentence cut into pieces declines as one.
+  int stressed = 0;
+  if (t.declination_words > 0) {
+    size_t start = std::min(begin, tokens.size());
+    while (start > 0 && tokens[start - 1].word_class != "--") --start;
+    for (size_t i = start; i < begin; ++i)
+      if (carries_pitch(tokens[i], rule_for(t, tokens, i))) ++stressed;
+  }
   for (size_t i = begin; i < end; ++i) {
-    const std::string& previous = i > 0 ? tokens[i - 1].word_class : kNone;
-    const std::string& next = i + 1 < tokens.size() ? tokens[i + 1].word_class : kNone;
-    std::string pattern = "555";
-    for (const IntonationRule& rule : t.rules) {
-      if (fits(rule.previous, previous) && fits(rule.current, tokens[i].word_class) && fits(rule.next, next)) {
-        pattern = rule.pattern;
-        break;
-      }
+    if (tokens[i].word_class == "--") stressed = 0;
+    const IntonationRule* rule = rule_for(t, tokens, i);
+    std::string pattern = rule ? rule->pattern : "555";
+    if (t.declination_words > 0 && rule && rule->next.empty()) {
+      const int step = std::min(stressed / t.declination_words, t.declination_steps);
+      for (char& digit : pattern)
+        if (is_digit(digit)) digit = static_cast<char>('0' + std::max(digit - '0' - step, 0));
     }
+    if (carries_pitch(tokens[i], rule)) ++stressed;
     if (pattern[0] == '?') pattern[0] = previous_level;
     previous_level = pattern[2];
     out.push_back(pattern + "|" + tokens[i].text);
@@ -340,20 +401,28 @@ std::vector<std::string> make_phone_lines(const ProsodyTables& t, const DiphoneL
       current = name;
       const long duration = static_cast<long>(std::trunc(base * stress_factor * duration_factor)) / 100;
       L = name + " " + std::to_string(std::max(duration, 0L));
-      int digit = -1, position = 0;
-      if (stress_state == 0) {
-        digit = 0, position = 50, stress_state = 1;
-      } else if (stress_state == 2) {
-        digit = 1, position = 80, stress_state = 3;
-      } else if (stress_state == 3 && last_of_word) {
-        digit = 2, position = 50;
-      }
-      if (digit >= 0 && is_digit(pattern[digit])) {
+      auto add_target = [&](int digit, int position) {
+        if (!is_digit(pattern[digit])) return;
         const int value = t.pitch_table[pattern[digit] - '0'];
-        if (value != 0) {
-          const long hz = static_cast<long>(std::trunc(value * pitch_factor * t.base_hz)) / 100;
-          L += " " + std::to_string(position) + " " + std::to_string(std::max(hz, 0L));
+        if (value == 0) return;
+        const long hz = static_cast<long>(std::trunc(value * pitch_factor * t.base_hz)) / 100;
+        L += " " + std::to_string(position) + " " + std::to_string(std::max(hz, 0L));
+      };
+      if (stress_state == 0) {
+        add_target(0, 50);
+        stress_state = 1;
+      } else if (stress_state == 2) {
+        // A word stressed on its last phone moves to its end within the
+        // stressed vowel: the rise and fall of "tá bom?" lie on "bom".
+        if (last_of_word) {
+          add_target(1, 40);
+          add_target(2, 100);
+        } else {
+          add_target(1, 80);
         }
+        stress_state = 3;
+      } else if (stress_state == 3 && last_of_word) {
+        add_target(2, 50);
       }
     }
     if (!current.empty()) {

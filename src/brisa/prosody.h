@@ -27,6 +27,11 @@ struct ProsodyTables {
   std::vector<IntonationRule> rules;
   int base_hz = 230;
   std::array<int, 10> pitch_table{};  // percent of base_hz per pattern digit
+  // Declination: the patterns of rules that do not look at the next token
+  // step one level down every `declination_words` stressed words of a
+  // sentence, at most `declination_steps` levels; 0 words turns it off.
+  int declination_words = 0;
+  int declination_steps = 0;
 };
 
 // The voice's diphones as "a-b", sorted without regard to case.
@@ -57,9 +62,15 @@ bool has_diphone(const DiphoneList& list, std::string_view first, std::string_vi
 
 std::string word_class(const ProsodyTables& tables, std::string_view word);
 int phone_duration(const ProsodyTables& tables, std::string_view phone);
+// Tokens of a text: a "--" opens every sentence; a question mark that ends a
+// question opened by a question word (after articles, prepositions and
+// conjunctions: "E onde...?", "O que...?", "Por que...?") gets the class
+// "?Q" and a "que" that opens it the class "QU".
 std::vector<Token> make_tokens(const ProsodyTables& tables, std::string_view text);
 // Token lines "DDD|text" for tokens [begin, end), looking at the classes of
-// the tokens just outside the range as neighbours.
+// the tokens just outside the range as neighbours. The end of the text
+// counts as a sentence start "--" after the last token, so a text without a
+// final stop ends like a statement.
 std::vector<std::string> assign_patterns(const ProsodyTables& tables, const std::vector<Token>& tokens,
                                          size_t begin, size_t end, char previous_level = '5');
 std::vector<std::string> assign_patterns(const ProsodyTables& tables, const std::vector<Token>& tokens);

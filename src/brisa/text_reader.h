@@ -44,6 +44,7 @@ class TextReader {
   bool read_money();
   void read_numeric();
   bool read_date();
+  bool read_fraction();
   bool read_time();
   bool read_digit_groups();
   bool read_glued();

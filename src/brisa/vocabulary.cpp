@@ -254,6 +254,17 @@ bool is_feminine_noun(std::string_view word) {
 }
 
 bool acronym_is_word(std::string_view upper, bool shouted) {
+  // Capitals joined by hyphens (GUARDA-CHUVA, SEGUNDA-FEIRA, BEM-TE-VI)
+  // are a word when every part can be said as one.
+  if (upper.find('-') != std::string_view::npos) {
+    while (!upper.empty()) {
+      const size_t hyphen = upper.find('-');
+      const std::string_view part = upper.substr(0, hyphen);
+      if (!pronounceable(part) && !acronym_is_word(part, shouted)) return false;
+      upper.remove_prefix(hyphen == std::string_view::npos ? upper.size() : hyphen + 1);
+    }
+    return true;
+  }
   if (std::find(std::begin(kAcronymWords), std::end(kAcronymWords), upper) != std::end(kAcronymWords))
     return true;
   if (shouted && std::find(std::begin(kShortWords), std::end(kShortWords), upper) != std::end(kShortWords))
@@ -263,6 +274,22 @@ bool acronym_is_word(std::string_view upper, bool shouted) {
     if (text::is_common_accented_letter(c)) return true;
   if (upper.size() <= 3) return false;
   return pronounceable(upper);
+}
+
+std::string acronym_as_word(std::string_view upper, bool shouted) {
+  std::string word(upper);
+  // In a text all in capitals, words that are no known acronym are words.
+  if (shouted && std::find(std::begin(kAcronymWords), std::end(kAcronymWords), upper) == std::end(kAcronymWords))
+    return word;
+  // Vowel, consonant, vowel: the stress stays on the first syllable, with
+  // the open vowel of the letter's name (ONU, ECA), where the spelling
+  // rules would put it on a final u or i.
+  if (word.size() == 3 && is_vowel(word[0]) && !is_vowel(word[1]) && is_vowel(word[2])) {
+    static constexpr std::string_view kPlain = "AEIOU";
+    const std::string_view accented = "ÁÉÍÓÚ"_cpv;
+    word[0] = accented[kPlain.find(word[0])];
+  }
+  return word;
 }
 
 }  // namespace cantoria::brisa

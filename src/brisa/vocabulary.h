@@ -37,5 +37,9 @@ bool is_feminine_noun(std::string_view word);
 // otherwise (INSS, IBGE, CPF). `shouted` is true when the whole text is in
 // capitals, so that short everyday words (DE, DO, UMA) stay words.
 bool acronym_is_word(std::string_view upper, bool shouted);
+// How an acronym that reads as a word is written for the letter-to-sound
+// step: a vowel-initial one of two syllables keeps its first-syllable
+// stress (ONU is "ÓNU").
+std::string acronym_as_word(std::string_view upper, bool shouted);
 
 }  // namespace cantoria::brisa

@@ -94,7 +94,9 @@ TEST(FindSecondaryStress, AdverbsAndDiminutives) {
 TEST(IsFunctionWord, ShortWordsAndTheList) {
   for (const char* w : {"A", "DE", "POR", "DAS", "DOS", "COM", "NÃO"_cp, "SIM"})
     EXPECT_TRUE(is_function_word(w)) << w;
-  for (const char* w : {"CASA", "PARA", "NAO"}) EXPECT_FALSE(is_function_word(w)) << w;
+  for (const char* w : {"CASA", "PARA", "NAO", "TÁ"_cp, "JÁ"_cp, "É"_cp, "PÔ"_cp, "SÓ"_cp})
+    EXPECT_FALSE(is_function_word(w)) << w;
+  EXPECT_TRUE(is_function_word("À"_cp));
 }
 
 // Each case is one rule set, one word and the phones it must give.

@@ -136,6 +136,9 @@ TEST(AcronymIsWord, SpelledUnlessSaidAsAWord) {
       {"IPTU", false, false},  {"UTI", false, false},    {"ONU", false, false},   {"FIFA", false, true},
       {"UNESCO", false, true}, {"INMETRO", false, true}, {"SEBRAE", false, true}, {"DE", false, false},
       {"DE", true, true},      {"NÃO"_cp, false, true},  {"PRAZO", true, true},   {"AIDS", false, true},
+      // hyphenated capitals: a word when every part can be said
+      {"GUARDA-CHUVA", false, true}, {"SEGUNDA-FEIRA", false, true}, {"BEM-TE-VI", false, true},
+      {"RJ-SP", false, false},       {"UFRJ-COPPE", false, false},
   };
   for (const auto& c : cases) {
     // ONU is in the table of words, everything else follows the rule.
@@ -179,7 +182,7 @@ TEST(NormaliseText, Examples) {
     const char* out;
   } cases[] = {
       {"007", "zero zero sete"},
-      {"2222-3333", "dois dois dois dois traço três três três três"_cp},
+      {"2222-3333", "dois dois dois dois, três três três três"_cp},
       {"3,5", "três vírgula cinco"_cp},
       {"3.14", "três ponto quatorze"_cp},
       {"1.000 reais", "mil reais"},
@@ -198,6 +201,7 @@ TEST(NormaliseText, Examples) {
       {"b", "bê"_cp},
       {"www.abc", "dábliu dábliu dábliu ponto abc"_cp},
       {"?", "interrogação"_cp},
+      {"# &", "cerquilha é comercial"_cp},  // the names the recorded voice says too
       {"à"_cp, "A grave"},
       {"100%", "cem por cento"},
       {"x€y"_cp, "xis ípsilon"_cp},
@@ -207,6 +211,12 @@ TEST(NormaliseText, Examples) {
       {"a\tb\r\n", "a bê"_cp},
       {"Ele... foi", "Ele... foi"},
       {"guarda-chuva", "guarda-chuva"},
+      {"GUARDA-CHUVA", "GUARDA-CHUVA"},
+      // a vowel-initial acronym of two syllables keeps its first-syllable
+      // stress; in a text all in capitals only the known acronyms do
+      {"a ONU e a UNE", "a ÓNU e a ÚNE"_cp},
+      {"OTAN", "OTAN"},
+      {"ELE E ELA VIRAM A ONU", "ELE E ELA VIRAM A ÓNU"_cp},
       {"Sim, não; talvez!"_cp, "Sim, não; talvez!"_cp},
   };
   for (const auto& c : cases) EXPECT_EQ(squeezed(normalise_text(abbr, c.in)), c.out) << c.in;
@@ -330,6 +340,29 @@ TEST(NormaliseText, EverydaySentences) {
       {"O Dr. Paulo e a Profa. Lúcia."_cp, "O doutor Paulo e a professora Lúcia"_cp},
       {"Lápis, papel, caneta etc."_cp, "Lápis papel caneta etcétera"_cp},
       {"vc vem hj?", "você vem hoje"_cp},
+      // chat shorthand, with or without a stop; a lone n only between words
+      {"blz, vlw td! bjs", "beleza valeu tudo beijos"},
+      {"tbm acho, vdd. flw", "também acho verdade falou"_cp},
+      {"vem cmg? ctz! sdds, bom fds", "vem comigo certeza saudades bom fim de semana"},
+      {"eu n sei", "eu não sei"_cp},
+      {"a letra n.", "a letra êne"_cp},
+      {"Obg pela ajuda", "obrigado pela ajuda"},
+      {"qdo vc chega", "quando você chega"_cp},
+      {"café c/ açúcar e s/ leite"_cp, "café com açúcar e sem leite"_cp},
+      {"hmm, sei lá"_cp, "hum sei lá"_cp},
+      {"OBG", "ó bê gê"_cp},
+      // a title before a name
+      {"D. Pedro II governou.", "dom Pedro segundo governou"},
+      {"D. Maria chegou.", "dona Maria chegou"},
+      {"Tome vitamina D. Depois descanse.", "Tome vitamina dê Depois descanse"_cp},
+      // fractions, ISO dates, telephone numbers
+      {"Use 1/2 xícara, 1/3 do leite e 3/4 da farinha."_cp,
+       "Use meia xícara um terço do leite e três quartos da farinha"_cp},
+      {"Falta 1/2 litro.", "Falta meio litro"},
+      {"Cabem 2/3 ou 5/8.", "Cabem dois terços ou cinco sobre oito"_cp},
+      {"Entrega em 2024-05-10.", "Entrega em dez de maio de dois mil e vinte e quatro"},
+      {"Ligue 2222-3333.", "Ligue dois dois dois dois três três três três"_cp},
+      {"Máxima de 30 °C."_cp, "Máxima de trinta graus Celsius"_cp},
       {"No ano 300 a.C. a cidade existia.", "No ano trezentos antes de Cristo a cidade existia"},
       {"Frutas, p.ex. maçã."_cp, "Frutas por exemplo maçã"_cp},
       {"Ele respondeu 'talvez'.", "Ele respondeu talvez"},

@@ -54,14 +54,18 @@ TEST(MakePhoneLines, StressMarksFactorsAndWordLength) {
   const DiphoneList d = all_diphones();
   // Speed factor 0.6: 100 ms becomes 60, a stressed 100 ms 87.
   EXPECT_EQ(make_phone_lines(l.tables, d, state, {";555|a", "a", ">a", ""}, 0.6, 1.0),
-            (Lines{";a", "a 60 50 230", "a 87 80 230", ""}));
+            (Lines{";a", "a 60 50 230", "a 87 40 230 100 230", ""}));
   // An unstressed word gets only its first target; "¨" ends the lengthening.
   EXPECT_EQ(make_phone_lines(l.tables, d, state, {";575|de", "d", "e", "", ";575|ka", ">a", "¨k"_cp, "a", ""},
                              1.0, 1.0),
             (Lines{";de", "d 100 50 230", "e 100", "", ";ka", "a 145 80 276", "k 80", "a 100 50 230", ""}));
-  // A stressed last phone gets the middle digit and no third target; pitch factor 2.
+  // A stressed last phone carries both the stressed and the final target
+  // (the rise and fall of an oxytone); pitch factor 2.
   EXPECT_EQ(make_phone_lines(l.tables, d, state, {";575|ka", "k", ">a", ""}, 1.0, 2.0),
-            (Lines{";ka", "k 80 50 460", "a 145 80 552", ""}));
+            (Lines{";ka", "k 80 50 460", "a 145 40 552 100 460", ""}));
+  // A consonant after the stress still takes the final target.
+  EXPECT_EQ(make_phone_lines(l.tables, d, state, {";575|kaz", "k", ">a", "z", ""}, 1.0, 1.0),
+            (Lines{";kaz", "k 80 50 230", "a 145 80 276", "z 145 50 230", ""}));
   // Tokens of 9-12 letters lose 10 % before the stress, of 13 or more 20 %.
   EXPECT_EQ(make_phone_lines(l.tables, d, state, {";555|kkkkkkkkk", "k", ">a", ""}, 1.0, 1.0)[1], "k 72 50 230");
   EXPECT_EQ(make_phone_lines(l.tables, d, state, {";555|kkkkkkkkkkkkk", "k", ">a", ""}, 1.0, 1.0)[1],
@@ -150,6 +154,28 @@ TEST(Tokens, ClassesAndSentenceMarks) {
             "[XX]fim [!!]! [--] ");
 }
 
+TEST(Tokens, QuestionsOpenedByAQuestionWord) {
+  const Loaded l = load("[DURAÇÃO]\n[CHAVES]\no=AR\nde=PR\ne=CJ\nque=CJ\nonde=QU\n[PROSÓDIA]\n"_cp);
+  const struct {
+    const char* text;
+    const char* classes;  // of the words and the question mark
+  } cases[] = {
+      {"Onde fica?", "QU XX ?Q"},
+      {"E de onde vem?", "CJ PR QU XX ?Q"},
+      {"O que houve?", "AR QU XX ?Q"},        // "que" opening a question is a question word
+      {"Por que nada?", "XX CJ XX ??"},       // "por" is no preposition in this table
+      {"Voce sabe onde fica?", "XX XX QU XX ??"},  // a yes-no question with a question word inside
+      {"Tudo bem? Onde?", "XX XX ?? QU ?Q"},   // each question is judged on its own
+      {"Que bom. Vem?", "CJ XX .. XX ??"},     // the question starts after the full stop
+  };
+  for (const auto& c : cases) {
+    std::string classes;
+    for (const Token& t : make_tokens(l.tables, c.text))
+      if (t.word_class != "--") classes += (classes.empty() ? "" : " ") + t.word_class;
+    EXPECT_EQ(classes, c.classes) << c.text;
+  }
+}
+
 TEST(AssignPatterns, RulesAndContinuation) {
   const Loaded l =
       load("[DURAÇÃO]\n[CHAVES]\nde=PR\n[PROSÓDIA]\n|XX|..=641\n--|XX|=675\n|PR|=?55\n|XX|=575\n"_cp);
@@ -160,6 +186,37 @@ TEST(AssignPatterns, RulesAndContinuation) {
   EXPECT_EQ(assign_patterns(none.tables, make_tokens(none.tables, "a b")), (Lines{"555|", "555|a", "555|b"}));
   const Loaded cont = load("[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n|XX|=?58\n"_cp);
   EXPECT_EQ(assign_patterns(cont.tables, make_tokens(cont.tables, "a b")), (Lines{"555|", "558|a", "858|b"}));
+  // The end of a text without a stop is a sentence end: the last word
+  // sees "--" after it and falls like the last word of a statement.
+  const Loaded end = load("[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n|XX|..=620\n|XX|--=620\n|XX|=575\n"_cp);
+  EXPECT_EQ(assign_patterns(end.tables, make_tokens(end.tables, "Bolo de cenoura")),
+            (Lines{"555|", "575|Bolo", "575|de", "620|cenoura"}));
+  EXPECT_EQ(assign_patterns(end.tables, make_tokens(end.tables, "Bolo de cenoura.")),
+            (Lines{"555|", "575|Bolo", "575|de", "620|cenoura", "555|.", "555|"}));
+}
+
+TEST(AssignPatterns, Declination) {
+  const Loaded l = load(
+      "[DURAÇÃO]\n[CHAVES]\nde=PR\n[PROSÓDIA]\nDECLINAÇÃO=2,2\n|XX|..=620\n|PR|=?55\n|XX|=685\n"_cp);
+  ASSERT_TRUE(l.ok);
+  // Every two stressed words one level down, two levels at most, the
+  // unstressed words with them; the sentence's last word keeps its rule's
+  // levels; a new sentence starts again at the top.
+  const std::vector<Token> tokens = make_tokens(l.tables, "a b de c d e f g. h i j.");
+  EXPECT_EQ(assign_patterns(l.tables, tokens),
+            (Lines{"555|", "685|a", "685|b", "544|de", "574|c", "574|d", "463|e", "463|f", "620|g", "555|.",
+                   "555|", "685|h", "685|i", "620|j", "555|.", "555|"}));
+  // A sentence synthesised in pieces declines as one: a piece that starts
+  // inside it counts the stressed words before it.
+  EXPECT_EQ(assign_patterns(l.tables, tokens, 4, 6, '5'), (Lines{"574|c", "574|d"}));
+
+  const char* bad[] = {"DECLINAÇÃO=2"_cp, "DECLINAÇÃO=x,1"_cp, "DECLINAÇÃO=2,10"_cp};
+  for (const char* line : bad) {
+    const Loaded b = load(std::string("[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n"_cp) + line + "\n");
+    EXPECT_TRUE(b.ok) << line;
+    EXPECT_EQ(b.tables.declination_words, 0) << line;
+    EXPECT_EQ(b.messages, (std::vector<std::string>{std::string("Configuração da prosódia: declinação errada: "_cp) + line}));
+  }
 }
 
 TEST(Diphones, ListFormatAndCase) {

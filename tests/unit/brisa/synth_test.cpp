@@ -122,6 +122,68 @@ TEST_F(SynthTest, SpeaksAShortTextAsSixteenKilohertzSpeech) {
   EXPECT_LT(images_[0].samples.size(), total_samples() / 2);
 }
 
+// The melody the shipped prosody gives each kind of sentence, read from the
+// pitch targets of the MBROLA lines (semitones against the text's median).
+TEST_F(SynthTest, EachKindOfSentenceHasItsMelody) {
+  synth_set_factors(*rt_, 1.0, 1.0);
+  ASSERT_TRUE(synth_load_data(*rt_, kData + ".nrl", kData + ".exc", kData + ".dfn", kData + ".pro", kData + ".abr"));
+  struct Targets {
+    std::vector<double> all, last_word;
+  };
+  auto targets = [this](const std::string& text) {
+    Targets t;
+    for (const auto& piece : synth_phone_lines(*rt_, text)) {
+      for (const std::string& line : piece) {
+        if (!line.empty() && line[0] == ';' && line.size() > 1 && line[1] != ';' &&
+            std::isalpha(static_cast<unsigned char>(line[1])))
+          t.last_word.clear();
+        std::vector<double> fields;
+        for (size_t p = line.find(' '); p != std::string::npos; p = line.find(' ', p + 1))
+          fields.push_back(std::atof(line.c_str() + p + 1));
+        for (size_t k = 2; k < fields.size(); k += 2) {  // duration, then position/pitch pairs
+          t.all.push_back(fields[k]);
+          t.last_word.push_back(fields[k]);
+        }
+      }
+    }
+    return t;
+  };
+  auto st = [](double hz, double reference) { return 12 * std::log2(hz / reference); };
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  enum Melody { Falls, RisesThenFalls };
+  const struct {
+    const char* text;
+    Melody kind;
+  } cases[] = {
+      {"O livro novo chegou ontem pelo correio.", Falls},
+      {"Receita de bolo de cenoura", Falls},  // a title without a stop ends like a statement
+      {"Configurações de som"_cp, Falls},
+      {"Onde fica a estação de trem?"_cp, Falls},  // a question for information falls
+      {"O que aconteceu com o carro?", Falls},
+      {"Você quer um café?"_cp, RisesThenFalls},  // yes-no: a rise on the last stressed syllable
+      {"Tá bom?"_cp, RisesThenFalls},              // also when it is the last sound of the word
+      {"Posso abrir a janela?", RisesThenFalls},
+  };
+  for (const auto& c : cases) {
+    const Targets t = targets(c.text);
+    ASSERT_GE(t.all.size(), 3u) << c.text;
+    ASSERT_FALSE(t.last_word.empty()) << c.text;
+    const double mid = median(t.all);
+    const double range = st(*std::max_element(t.all.begin(), t.all.end()), *std::min_element(t.all.begin(), t.all.end()));
+    EXPECT_GE(range, 5.0) << c.text;
+    if (c.kind == Falls) {
+      EXPECT_LE(st(t.last_word.back(), mid), -3.0) << c.text;
+    } else {
+      const double peak = *std::max_element(t.last_word.begin(), t.last_word.end());
+      EXPECT_GE(st(peak, mid), 2.0) << c.text;
+      EXPECT_LT(t.last_word.back(), peak) << c.text << ": the voice falls after the rise";
+    }
+  }
+}
+
 // Silence before the first sound is latency at every key press; the pause
 // between sentences is part of the reading and stays.
 TEST_F(SynthTest, LittleSilenceAroundAnUtteranceButSentencePausesStay) {

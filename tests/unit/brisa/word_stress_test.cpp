@@ -67,17 +67,17 @@ TEST(WordStress, EverydayWordsAreStressedRight) {
       {"governo", 1, "e"},      {"modelo", 1, "e"},      {"selo", 0, "e"},         {"verde", 0, "e"},
       {"pode", 0, "oo"},        {"podem", 0, "oo"},      {"posso", 0, "oo"},       {"quer", 0, "ee"},
       {"começa"_cp, 1, "ee"},   {"hora", 0, "oo"},       {"agora", 1, "oo"},       {"embora", 1, "oo"},
-      {"nova", 0, "oo"},        {"ovos", 0, "oo"},       {"olhos", 0, "oo"},       {"cores", 0, "oo"},
+      {"nova", 0, "oo"},        {"ovos", 0, "oo"},       {"olhos", 0, "oo"},       {"cores", 0, "o"},
       {"obra", 0, "oo"},        {"pobre", 0, "oo"},      {"copo", 0, "oo"},        {"moeda", 1, "ee"},
       {"velho", 0, "ee"},       {"velha", 0, "ee"},      {"senhora", 1, "oo"},     {"moro", 0, "oo"},
       {"mora", 0, "oo"},        {"pesa", 0, "ee"},       {"ceia", 0, "e"},         {"teia", 0, "e"},
       {"tempo", 0, "en"},       {"mundo", 0, "un"},      {"cidade", 1, "a"},       {"trabalho", 1, "a"},
       {"dinheiro", 1, "e"},     {"família"_cp, 1, "i"},  {"criança"_cp, 1, "an"},  {"mulher", 1, "ee"},
       {"filho", 0, "i"},        {"coisa", 0, "o"},       {"vida", 0, "i"},         {"dia", 0, "i"},
-      {"noite", 0, "o"},        {"semana", 1, "a"},      {"escola", 1, "oo"},      {"janela", 1, "ee"},
+      {"noite", 0, "o"},        {"semana", 1, "an"},      {"escola", 1, "oo"},      {"janela", 1, "ee"},
       {"porta", 0, "oo"},       {"livro", 0, "i"},       {"carro", 0, "a"},        {"rápido"_cp, 0, "a"},
       {"médico"_cp, 0, "ee"},   {"música"_cp, 0, "u"},   {"número"_cp, 0, "u"},    {"público"_cp, 0, "u"},
-      {"lâmpada"_cp, 0, "an"},  {"árvore"_cp, 0, "a"},   {"pássaro"_cp, 0, "a"},   {"telefone", 2, "o"},
+      {"lâmpada"_cp, 0, "an"},  {"árvore"_cp, 0, "a"},   {"pássaro"_cp, 0, "a"},   {"telefone", 2, "on"},
       {"computador", 3, "o"},   {"professor", 2, "o"},   {"professora", 2, "o"},   {"trabalhadora", 3, "o"},
       {"escritora", 2, "o"},    {"amanhã"_cp, 2, "an"},  {"irmão"_cp, 1, "@"},     {"irmãos"_cp, 1, "@"},
       {"mãe"_cp, 0, "@"},       {"pão"_cp, 0, "@"},      {"nação"_cp, 1, "@"},     {"corações"_cp, 2, "on"},
@@ -97,9 +97,9 @@ TEST(WordStress, EverydayWordsAreStressedRight) {
       {"Google", 0, "u"},       {"YouTube", 1, "u"},     {"login", 1, "in"},       {"Uber", 0, "u"},
       {"delivery", 1, "i"},     {"app", 0, "ee"},        {"Potter", 0, "oo"},      {"todo", 0, "o"},
       {"boca", 0, "o"},         {"hoje", 0, "o"},        {"sobre", 0, "o"},        {"chega", 0, "e"},
-      {"sorvete", 1, "e"},      {"dele", 0, "e"},        {"flor", 0, "oo"},        {"foto", 0, "oo"},
+      {"sorvete", 1, "e"},      {"dele", 0, "e"},        {"flor", 0, "o"},        {"foto", 0, "oo"},
       {"meta", 0, "ee"},        {"completo", 1, "ee"},   {"controle", 1, "o"},     {"porque", 1, "e"},
-      {"muito", 0, "un"},       {"pequeno", 1, "e"},     {"famosos", 1, "oo"}};
+      {"muito", 0, "un"},       {"pequeno", 1, "en"},     {"famosos", 1, "oo"}};
   static_assert(std::size(cases) >= 150);
   for (const auto& c : cases) {
     const Stressed s = stressed_vowel(rules, exceptions, c.word);
@@ -124,7 +124,7 @@ TEST(WordStress, VowelsFollowWordClasses) {
       {"logicamente", "l oo j i k a m >en t y"},
       {"notoriamente", "n o t oo r i a m >en t y"},
       {"seriamente", "s ee r i a m >en t y"},
-      {"instantaneamente", "in s2 t an t a n e a m >en t y"},
+      {"instantaneamente", "in s2 t an t an n e a m >en t y"},
       {"friamente", "f r i a m >en t y"},
       // the e before -mente of an adjective in -e, and words that only look like adverbs
       {"tristemente", "t r i s2 t i m >en t y"},
@@ -140,7 +140,7 @@ TEST(WordStress, VowelsFollowWordClasses) {
       {"teleconferência"_cp, "t ee l e k on f e r >en s i a"},
       {"osteoporose", "oo s2 t i o p o r >oo z y"},
       {"poliamida", "p oo l i a m >i d a"},
-      {"telefone", "t e l e f >o n y"},
+      {"telefone", "t e l e f >on n y"},
       {"telescópio"_cp, "t e l e s2 k >oo p i w"},
       {"polímero"_cp, "p o l >i m e r w"},
       // verbs in -ecer and -eber; the strong past and its subjunctives
@@ -180,8 +180,8 @@ TEST(WordStress, VowelsFollowWordClasses) {
       {"toalheiro", "t u a lh >e y r w"},
       // compound elements keep their own open vowel
       {"ferroelétrica"_cp, "f ee rr o e l >ee t r i k a"},
-      {"megafone", "m ee g a f >o n y"},
-      {"piezômetro"_cp, "p i ee z >o m e t r w"},
+      {"megafone", "m ee g a f >on n y"},
+      {"piezômetro"_cp, "p i ee z >on m e t r w"},
       {"website", "u ee b s >i t y"},
       {"camioneta", "k a m i o n >ee t a"},
       // the stressed e by the consonants after it
@@ -233,6 +233,55 @@ TEST(WordStress, VowelsFollowWordClasses) {
       got += (got.empty() ? "" : " ") + line;
     }
     EXPECT_EQ(got, c.phones) << c.word;
+  }
+}
+
+// A stressed a, e or o before m, n or nh and a vowel is nasal, with or
+// without a circumflex; a written acute keeps the vowel oral, and a nasal
+// consonant that closes no syllable before a vowel (amnésia) changes nothing.
+TEST(WordStress, StressedVowelsBeforeANasalConsonantAreNasal) {
+  RuleSet rules;
+  ExceptionList exceptions;
+  ASSERT_TRUE(load_rules(rules, kData + ".nrl"));
+  ASSERT_TRUE(load_exceptions(exceptions, kData + ".exc"));
+  const struct {
+    const char* word;
+    const char* phone;
+  } cases[] = {
+      {"cama", "an"},   {"semana", "an"}, {"ano", "an"},      {"banho", "@"},       {"câmara"_cp, "an"},
+      {"tema", "en"},   {"pena", "en"},   {"tenho", "en"},    {"tênis"_cp, "en"},   {"problema", "en"},
+      {"fome", "on"},   {"nome", "on"},   {"sonho", "on"},    {"cômodo"_cp, "on"},  {"homem", "on"},
+      {"Antônio"_cp, "on"}, {"dono", "on"}, {"Artémis"_cp, "e"}, {"harmónica"_cp, "o"}, {"amnésia"_cp, "ee"},
+      {"casa", "a"},    {"mesa", "e"},    {"uma", "u"},
+  };
+  for (const auto& c : cases) {
+    const Stressed s = stressed_vowel(rules, exceptions, c.word);
+    EXPECT_EQ(s.phone, c.phone) << c.word;
+  }
+}
+
+// Ordinary words that short exception entries used to capture through the
+// stem lookup, and everyday words whose stressed vowel the entries or rules
+// had the wrong way round.
+TEST(WordStress, ExceptionsLeaveOrdinaryWordsAlone) {
+  RuleSet rules;
+  ExceptionList exceptions;
+  ASSERT_TRUE(load_rules(rules, kData + ".nrl"));
+  ASSERT_TRUE(load_exceptions(exceptions, kData + ".exc"));
+  const struct {
+    const char* word;
+    const char* phone;
+  } cases[] = {
+      {"fim", "in"},      {"foram", "o"},     {"fora", "oo"},       {"moram", "oo"},    {"choram", "oo"},
+      {"demoram", "oo"},  {"teve", "e"},      {"esteve", "e"},      {"manteve", "e"},   {"deve", "ee"},
+      {"neve", "ee"},     {"devo", "e"},      {"zebra", "e"},       {"zebras", "e"},    {"quebra", "ee"},
+      {"protocolo", "oo"}, {"flor", "o"},     {"flores", "o"},      {"cores", "o"},     {"for", "o"},
+      {"forem", "o"},     {"controle", "o"},  {"controlem", "oo"},  {"sobre", "o"},     {"sobrem", "oo"},
+      {"meta", "ee"},     {"metam", "e"},     {"interesse", "e"},   {"interessem", "ee"},
+  };
+  for (const auto& c : cases) {
+    const Stressed s = stressed_vowel(rules, exceptions, c.word);
+    EXPECT_EQ(s.phone, c.phone) << c.word;
   }
 }
 
