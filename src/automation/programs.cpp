@@ -146,7 +146,12 @@ bool launch_program(FormsRuntime& rt, AutomationState& st, std::string_view prog
   collect_ended_programs(st);
   const std::string_view target = text::trim(program);
   if (target.empty()) return false;
-  if (is_web_address(target)) return open_with_desktop(st, cp1252_to_utf8(target));
+  if (is_web_address(target)) {
+    // The desktop's opener takes a name without a scheme for a file.
+    std::string address(target);
+    if (upper_ascii(address.substr(0, 4)) == "WWW.") address.insert(0, "http://");
+    return open_with_desktop(st, cp1252_to_utf8(address));
+  }
   std::vector<std::string> windows_args{std::string(target)};
   for (std::string& a : split_windows_arguments(parameters)) windows_args.push_back(std::move(a));
   std::vector<std::string> argv = native_arguments(rt, windows_args);

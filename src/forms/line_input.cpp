@@ -435,7 +435,7 @@ bool Field::handle_extended(uint8_t code, uint8_t modifiers, uint8_t& ending) {
       paste();
       return true;
     case kControlF9:
-      if (!(modifiers & platform::kModAlt)) break;
+      if (!review_chord_read(rt, code)) break;
       review_screen(rt);
       return true;
     default:
@@ -579,7 +579,7 @@ void open_address(FormsRuntime& rt, std::string_view text) {
     speak(rt, "Abrir endereços e arquivos não está disponível"_cp);
     return;
   }
-  rt.line_input.shell_open(rt, program, parameter);
+  if (!rt.line_input.shell_open(rt, program, parameter)) speak(rt, "Não foi possível abrir "_cp + std::string(text));
   wait_while_speaking(rt);
 }
 

@@ -11,8 +11,9 @@ namespace cantoria {
 struct FormsRuntime;
 
 // Opens a program with a parameter the way the desktop's "open" verb does
-// (an empty parameter: none). Filled in by the programs module; while it is
-// absent, open_address tells the user that opening is not available.
+// (an empty parameter: none); false when nothing could be started. Filled
+// in by the interpreter as it starts; while it is absent, open_address
+// tells the user that opening is not available.
 using ShellOpenHook = bool (*)(FormsRuntime& rt, const std::string& program, const std::string& parameter);
 
 struct LineInputState {

@@ -142,7 +142,7 @@ MenuChoice menu_run(FormsRuntime& rt, int start, bool speak_first) {
     }
     stop_speech(rt);
     const uint8_t code = console_read_key(rt);
-    if (code == kControlF9 && rt.config.variant.menu_review_key && (modifiers_held(rt) & platform::kModAlt)) {
+    if (rt.config.variant.menu_review_key && review_chord_read(rt, code)) {
       review_screen(rt);
       continue;
     }

@@ -455,6 +455,10 @@ uint8_t modifiers_held(FormsRuntime& rt) {
   return console_key_modifiers(rt);
 }
 
+bool review_chord_read(FormsRuntime& rt, uint8_t code) {
+  return code == kControlF9 && (modifiers_held(rt) & platform::kModAlt) != 0;
+}
+
 std::string review_screen_copy(const FormsRuntime& rt) {
   std::string text;
   text.reserve(kRows * (kColumns + 2));

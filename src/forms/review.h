@@ -23,4 +23,9 @@ std::string review_screen_copy(const FormsRuntime& rt);
 // Shift-selections by it.
 uint8_t modifiers_held(FormsRuntime& rt);
 
+// Whether the extended key just read (its code, the second byte) is the
+// chord that opens the review: Control+Alt+F9, however the keyboard or the
+// terminal sent it. Every form that opens the review asks this.
+bool review_chord_read(FormsRuntime& rt, uint8_t code);
+
 }  // namespace cantoria

@@ -35,6 +35,13 @@ bool cmd_existeprog(InterpreterRuntime& rt, std::string_view args) {
   return true;
 }
 
+bool open_from_line_input(FormsRuntime& forms, const std::string& program, const std::string& parameter) {
+  // Installed by interpreter_module_start, so the runtime is always the
+  // interpreter's.
+  InterpreterRuntime& rt = static_cast<InterpreterRuntime&>(forms);
+  return launch_program(rt, rt.automation, program, parameter);
+}
+
 bool cmd_cmd(InterpreterRuntime& rt, std::string_view args) {
   std::string_view rest = args;
   std::string line;

@@ -4,10 +4,12 @@
 // built yet has no handler: its row in the command table says so.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace cantoria {
 
+struct FormsRuntime;
 struct InterpreterRuntime;
 
 using CommandHandler = bool (*)(InterpreterRuntime& rt, std::string_view args);
@@ -102,6 +104,9 @@ bool cmd_menu(InterpreterRuntime& rt, std::string_view args);
 bool cmd_executa(InterpreterRuntime& rt, std::string_view args);
 bool cmd_existeprog(InterpreterRuntime& rt, std::string_view args);
 bool cmd_cmd(InterpreterRuntime& rt, std::string_view args);
+// F12 of the line input (LineInputState::shell_open): opens the program or
+// document as EXECUTA does, without waiting; false when nothing started.
+bool open_from_line_input(FormsRuntime& rt, const std::string& program, const std::string& parameter);
 
 // Sound, video, MIDI and pictures (cmd_media.cpp)
 bool cmd_mci(InterpreterRuntime& rt, std::string_view args);

@@ -5,6 +5,7 @@
 #include "forms/startup.h"
 #include "interpreter/dispatch.h"
 #include "interpreter/file_slots.h"
+#include "interpreter/handlers.h"
 #include "interpreter/interpreter_runtime.h"
 #include "interpreter/labels.h"
 #include "interpreter/lists.h"
@@ -37,6 +38,7 @@ void interpreter_module_start(InterpreterRuntime& rt) {
   reset_interpreter(rt);
   rt.interp.debug_flag = false;
   rt.interp.quiet_end_flag = false;
+  rt.line_input.shell_open = open_from_line_input;
 }
 
 void reset_interpreter(InterpreterRuntime& rt) {

@@ -69,6 +69,11 @@ extern const AudioDriverDescriptor kWaveOutAudioDriver;
 
 std::unique_ptr<Clock> create_posix_clock();
 std::unique_ptr<System> create_posix_system();
+#ifndef _WIN32
+// The power report of a folder laid out as the kernel's power-supply class
+// (create_posix_system reads /sys/class/power_supply).
+std::unique_ptr<System> create_power_supply_system(const std::string& folder);
+#endif
 std::unique_ptr<Clipboard> create_memory_clipboard();
 std::unique_ptr<System> create_unknown_system();  // no power information
 

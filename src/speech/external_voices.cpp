@@ -92,6 +92,8 @@ class DispatcherVoice final : public ExternalSpeechServer {
     return !pending_.empty();
   }
 
+  bool lost(SpeechRuntime&) override { return connection_ && !connection_->alive(); }
+
   void cancel(SpeechRuntime& rt) override {
     if (!connection_) return;
     if (type_ == kSapi4) {

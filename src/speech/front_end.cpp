@@ -1,5 +1,6 @@
 #include "speech/front_end.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -209,20 +210,54 @@ void speech_set_directories(SpeechRuntime& rt, std::string message_dir, std::str
 void speech_set_server(SpeechRuntime& rt, bool active, int type) {
   rt.speech.server_active = active;
   rt.speech.server_type = type;
+  rt.speech.server_retry_at_ms = 0;
 }
+
+namespace {
+
+// How long the recorded voice speaks before a server that went away is
+// tried again.
+constexpr uint64_t kServerRetryMs = 15000;
+
+// The server went away: the recorded voice takes over, as when the server
+// cannot start, until the next try.
+void leave_lost_server(SpeechRuntime& rt) {
+  rt.speech.server_active = false;
+  rt.speech.server_pending = false;
+  rt.speech.server_retry_at_ms = std::max<uint64_t>(console_now_ms(rt) + kServerRetryMs, 1);
+  transcript_add(rt.transcript, "server", "lost");
+}
+
+// Tries the lost server again once its time has come.
+void retry_lost_server(SpeechRuntime& rt) {
+  SpeechState& s = rt.speech;
+  if (s.server_retry_at_ms == 0 || console_now_ms(rt) < s.server_retry_at_ms) return;
+  if (restart_speech_server(rt)) {
+    s.server_active = true;
+    s.server_retry_at_ms = 0;
+    transcript_add(rt.transcript, "server", "back");
+  } else {
+    s.server_retry_at_ms = console_now_ms(rt) + kServerRetryMs;
+  }
+}
+
+}  // namespace
 
 void speak(SpeechRuntime& rt, std::string_view text) {
   transcript_add(rt.transcript, "say", text);
   SpeechState& s = rt.speech;
+  if (!s.server_active) retry_lost_server(rt);
+  if (s.server_active && server_lost(rt)) leave_lost_server(rt);
   if (s.server_active) {
     wait_while_speaking(rt);
     // A key pressed during the wait stopped the old speech; the new text is
     // dropped so the key's reader is heard at once.
-    if (!console_key_waiting(rt)) {
-      server_speak(rt, text);
-      s.server_pending = true;
-    }
-    return;
+    if (console_key_waiting(rt)) return;
+    server_speak(rt, text);
+    s.server_pending = true;
+    // Gone while the text was handed over: the text is said all the same.
+    if (!server_lost(rt)) return;
+    leave_lost_server(rt);
   }
   speak_recorded(rt, text);
 }

@@ -106,9 +106,20 @@ bool start_speech_server(SpeechRuntime& rt, int voice, int speed, int pitch, std
   rt.server.external.reset();
   const bool ok =
       builtin(rt) ? brisa_start(rt, speed, pitch) : external(rt).start(rt, voice, speed, pitch, output_name);
-  if (ok)
+  if (ok) {
+    rt.server.started_with = {voice, speed, pitch, std::string(output_name)};
     while (server_busy(rt, true)) delay_pumping(rt, 50);
+  }
   return ok;
+}
+
+bool restart_speech_server(SpeechRuntime& rt) {
+  const ServerStartRequest again = rt.server.started_with;
+  return start_speech_server(rt, again.voice, again.speed, again.pitch, again.voice_name, rt.server.type);
+}
+
+bool server_lost(SpeechRuntime& rt) {
+  return !builtin(rt) && rt.server.external && rt.server.external->lost(rt);
 }
 
 void stop_speech_server(SpeechRuntime& rt) {

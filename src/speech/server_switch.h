@@ -25,6 +25,9 @@ class ExternalSpeechServer {
   virtual void speak(SpeechRuntime& rt, std::string_view text) = 0;
   virtual bool busy(SpeechRuntime& rt, bool strict) = 0;
   virtual void cancel(SpeechRuntime& rt) = 0;
+  // The server went away after it started (it will never speak again on
+  // this connection).
+  virtual bool lost(SpeechRuntime&) { return false; }
 };
 
 // The adapter for a server type other than 3: 4 (speed and pitch handed on,
@@ -45,8 +48,16 @@ struct BrisaSettings {
   std::string rules, exceptions, abbreviations, prosody, diphones;  // script paths
 };
 
+// What the last successful start asked for, so a server that went away
+// can be started again the same way.
+struct ServerStartRequest {
+  int voice = 0, speed = 0, pitch = 0;
+  std::string voice_name;
+};
+
 struct ServerSwitchState {
   int type = 5;  // 3 built-in, 4 SAPI 4, 54 SAPI 5.4, any other SAPI 5
+  ServerStartRequest started_with;
   BrisaSettings brisa;
   std::unique_ptr<ExternalSpeechServer> external;  // the adapter of the current type
   // Empty: the platform's speech server. Tests put a fake one here.
@@ -71,6 +82,10 @@ void server_speak(SpeechRuntime& rt, std::string_view text);
 // strict: the start-up form of the busy test.
 bool server_busy(SpeechRuntime& rt, bool strict = false);
 void server_cancel(SpeechRuntime& rt);
+// An external server that started and has since gone away.
+bool server_lost(SpeechRuntime& rt);
+// Starts the server of the current type again as it was last started.
+bool restart_speech_server(SpeechRuntime& rt);
 
 // Reads the BRISATTS keys (once) and builds the five data file paths.
 void read_brisa_settings(SpeechRuntime& rt);

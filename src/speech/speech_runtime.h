@@ -18,6 +18,10 @@ struct SpeechState {
   int server_type = 5;         // 3 built-in synthesiser, 4, 54, else SAPI 5
   bool server_pending = true;  // a text went to the server and was not waited for
   bool abort = false;          // set by stop_speech; ends the recorded path of speak
+  // The server went away during the run: the recorded voice speaks until
+  // this time (console clock, ms), when the server is tried again. 0: not
+  // lost.
+  uint64_t server_retry_at_ms = 0;
 
   std::string message_dir;          // ends in '\'; names without "_"
   std::string letters_dir;          // ends in '\'; names with "_"

@@ -2,7 +2,8 @@
 # speech-dispatcher started here with a private configuration and socket,
 # its default output module our Brisa module writing its audio to a file:
 #  1. spd-say speaks through the module, and the file holds speech;
-#  2. the external voices (start, busy, cancel) against the real server;
+#  2. the external voices (start, busy, cancel) against the real server, and
+#     a server killed during a run;
 #  3. a script whose Sonara.ini chooses an external voice speaks through it,
 #     and without a server the same script falls back to the recorded voice.
 # Skips (77) only when speech-dispatcher is not installed.
@@ -64,8 +65,9 @@ assert len(samples) > 4000, "curto demais: %d amostras" % len(samples)
 assert max(abs(s) for s in samples) > 1000, "só silêncio"
 PY
 
-# 2. The external voices against the server.
-timeout 50 "$voice_test" || fail "os testes das vozes externas falharam"
+# 2. The external voices against the server (and against one of their own,
+# with the same configuration, that they kill).
+CANTORIA_E2E_SPEECHD_CONF="$work/conf" timeout 50 "$voice_test" || fail "os testes das vozes externas falharam"
 
 # 3. A script speaking through the voice its Sonara.ini chooses.
 # The shipped settings (our voices' folders) with an external voice chosen.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
@@ -23,12 +24,14 @@ std::string read_first_line(const std::filesystem::path& path) {
 
 class PosixSystem : public System {
  public:
+  explicit PosixSystem(std::string folder) : folder_(std::move(folder)) {}
+
   bool power_status(int& percent, bool& on_mains) override {
     percent = -1;
     on_mains = false;
     bool battery = false, mains = false;
     std::error_code ec;
-    const std::filesystem::path root("/sys/class/power_supply");
+    const std::filesystem::path root(folder_);
     for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
       const std::string type = read_first_line(entry.path() / "type");
       if (type == "Battery" && !battery) {
@@ -47,12 +50,19 @@ class PosixSystem : public System {
     if (!mains) on_mains = false;
     return true;
   }
+
+ private:
+  std::string folder_;
 };
 
 }  // namespace
 
 std::unique_ptr<System> create_posix_system() {
-  return std::make_unique<PosixSystem>();
+  return create_power_supply_system("/sys/class/power_supply");
+}
+
+std::unique_ptr<System> create_power_supply_system(const std::string& folder) {
+  return std::make_unique<PosixSystem>(folder);
 }
 
 int64_t limit_file_size(int64_t bytes) {

@@ -443,6 +443,8 @@ bool create_terminal_platform_on(Platform& p, int in_fd, int out_fd, std::string
   p.name = "terminal";
   p.caps = kTerminalBackend.caps;
   p.window = std::make_unique<TerminalWindow>(p.events, in_fd, out_fd, pipe_fds[0], pipe_fds[1]);
+  // The machine's own battery and mains, as the window backend reports them.
+  p.system = create_posix_system();
   return true;
 }
 

@@ -180,8 +180,15 @@ size_t KeyDecoder::decode_one(std::string_view in, std::vector<Event>& out, bool
     if (next == '[') return decode_csi(in, out, at_rest);
     if (next == 'O') return decode_ss3(in, out, at_rest);
     if (uint8_t(next) == kEsc) {
-      key(out, vk::kEscape, 0, 27);
-      return 1;
+      // Escape before a key's own sequence is that key with Alt (rxvt's
+      // Control+Alt+F9 is ESC ESC [ 2 0 ^); before anything else it was
+      // Escape typed twice.
+      if (in.size() == 2 && !at_rest) return 0;
+      const bool sequence_follows = in.size() >= 3 && (in[2] == '[' || in[2] == 'O');
+      if (!sequence_follows) {
+        key(out, vk::kEscape, 0, 27);
+        return 1;
+      }
     }
     // Escape before a key is how terminals send Alt with it. Alt keys type
     // no characters: they are commands.
@@ -261,7 +268,11 @@ size_t KeyDecoder::decode_csi(std::string_view in, std::vector<Event>& out, bool
     return 4;
   }
   size_t end = 2;
-  while (end < in.size() && end < kMaxSequence && uint8_t(in[end]) >= 0x20 && uint8_t(in[end]) <= 0x3F) ++end;
+  // rxvt ends its modified keys with '$' (Shift), '^' (Control) or '@'
+  // (both) where xterm writes ";m~".
+  while (end < in.size() && end < kMaxSequence && uint8_t(in[end]) >= 0x20 && uint8_t(in[end]) <= 0x3F &&
+         in[end] != '$')
+    ++end;
   if (end >= kMaxSequence) return end;  // noise: drop it
   if (end >= in.size()) return at_rest ? in.size() : 0;
   const char final = in[end];
@@ -298,6 +309,13 @@ size_t KeyDecoder::decode_csi(std::string_view in, std::vector<Event>& out, bool
       }
       if (const uint16_t code = tilde_key(p[0])) key(out, code, mods);
       break;
+    case '$':
+    case '^':
+    case '@': {
+      const uint8_t rxvt_mods = final == '$' ? kModShift : final == '^' ? kModControl : kModControl | kModShift;
+      if (const uint16_t code = tilde_key(p[0])) key(out, code, rxvt_mods);
+      break;
+    }
     case 'u':
       modified_character(out, p[0], mods);
       break;

@@ -71,6 +71,10 @@ const EditCase kEditCases[] = {
     {"F2Ends", "", "{F2}", "", 60},
     {"InsertEnds", "", "{Ins}", "", 82},
     {"ControlF9WithoutAltEnds", "", "{Ctrl+F9}", "", 102},
+    // The review opens and the line goes on after it (the tones of leaving
+    // it discard one of the Enters).
+    {"ControlAltF9ReviewsAndGoesOn", "", "ok{Press:Ctrl+Alt+F9}{Esc}{Enter}{Enter}", "ok", 13},
+    {"ControlShiftF9ReviewsAndGoesOn", "", "ok{Press:Ctrl+Shift+F9}{Esc}{Enter}{Enter}", "ok", 13},
 };
 
 class EditLineTable : public ::testing::TestWithParam<EditCase> {};

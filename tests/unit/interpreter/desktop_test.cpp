@@ -195,6 +195,12 @@ TEST_F(DesktopTest, WindowsAreFoundByTitlePatternTopmostFirst) {
       {"janela fecha \"*oculta\"", "1", {}},
       {"janela fecha \"nada como isto\"", "1", {}},
       {"janela normal \"*CONFIGURAÇÕES\""_cp, "0", {"normal 8"}},
+      // Nothing to look for finds nothing, whatever the command.
+      {"janela fecha \"\"", "1", {}},
+      {"janela minimiza \"\"", "1", {}},
+      {"janela maximiza v", "1", {}},  // a variable never set
+      {"janela fecha \"*\"", "1", {}},
+      {"janela normal \"**\"", "1", {}},
   };
   for (const Case& c : cases) {
     start();

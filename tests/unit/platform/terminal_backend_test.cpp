@@ -1,6 +1,7 @@
 // The terminal backend on a pseudo-terminal: raw mode while the window
 // exists and the terminal restored after, keys typed on the terminal as
-// events, the grid drawn as text, and waits that a wake-up ends.
+// events, the grid drawn as text, waits that a wake-up ends, and the
+// machine's power report.
 #include "platform/terminal/terminal_backend.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/backend.h"
 
 namespace cantoria::platform {
 namespace {
@@ -122,6 +131,70 @@ TEST_F(TerminalBackendTest, WakeEndsAWaitFromAnotherThread) {
   });
   window_->wait(-1);  // would hang the test if the wake-up were lost
   waker.join();
+}
+
+// The terminal has no power report of its own: it gives the machine's, as
+// the window does, not the "no battery" of a machine it knows nothing of.
+TEST_F(TerminalBackendTest, PowerComesFromTheMachine) {
+  ASSERT_NE(platform_.system, nullptr);
+  const std::unique_ptr<System> machine = create_posix_system();
+  const System& chosen = *platform_.system;
+  EXPECT_EQ(typeid(chosen), typeid(*machine));
+}
+
+// A power-supply folder as the kernel lays it out: one folder per supply,
+// each with its type and, for batteries, the charge in percent.
+class PowerSupplyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cantoria_power_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  void supply(const std::string& name, const std::string& type, const std::string& key,
+              const std::string& value) {
+    const std::filesystem::path dir = std::filesystem::path(root_) / name;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "type") << type << "\n";
+    if (!key.empty()) std::ofstream(dir / key) << value << "\n";
+  }
+
+  std::string root_;
+};
+
+TEST_F(PowerSupplyTest, BatteryAndMainsAsTheKernelReportsThem) {
+  struct Supply {
+    const char *name, *type, *key, *value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Supply> supplies;
+    bool known;
+    int percent;
+    bool on_mains;
+  };
+  const Case cases[] = {
+      {"nothing", {}, false, -1, false},
+      {"laptop unplugged", {{"BAT0", "Battery", "capacity", "57"}, {"AC", "Mains", "online", "0"}}, true, 57, false},
+      {"laptop charging", {{"AC", "Mains", "online", "1"}, {"BAT1", "Battery", "capacity", "100"}}, true, 100, true},
+      {"desktop", {{"AC", "Mains", "online", "1"}}, true, -1, true},
+      {"battery without mains", {{"BAT0", "Battery", "capacity", "9"}}, true, 9, false},
+      {"charge unreadable", {{"BAT0", "Battery", "capacity", "muito"}, {"AC", "Mains", "online", "1"}}, true, -1,
+       true},
+      {"other supplies only", {{"hidpp_battery_0", "USB", "", ""}}, false, -1, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    for (const Supply& s : c.supplies) supply(s.name, s.type, s.key, s.value);
+    int percent = 0;
+    bool on_mains = true;
+    EXPECT_EQ(create_power_supply_system(root_)->power_status(percent, on_mains), c.known) << c.what;
+    EXPECT_EQ(percent, c.percent) << c.what;
+    EXPECT_EQ(on_mains, c.on_mains) << c.what;
+  }
 }
 
 }  // namespace

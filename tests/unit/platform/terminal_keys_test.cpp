@@ -122,6 +122,16 @@ TEST(TerminalKeys, DecodesWhatTerminalsSend) {
       {"\x1b[20;6~", "D78sc"},  // Control+Shift+F9
       {"\x1b[20;7~", "D78ca"},  // Control+Alt+F9
       {"\x1b[1;2P", "D70s"},    // Shift+F1
+      // Alt as an Escape before the key's sequence, and rxvt's modifier finals.
+      {"\x1b\x1b[20;5~", "D78ca"},  // Control+Alt+F9
+      {"\x1b\x1b[20^", "D78ca"},    // the same from rxvt
+      {"\x1b\x1b[A", "D26a!"},      // Alt+Up
+      {"\x1b\x1bOR", "D72a!"},      // Alt+F3
+      {"\x1b[20^", "D78c"},
+      {"\x1b[20$", "D78s"},
+      {"\x1b[20@", "D78sc"},
+      {"\x1b\x1b", "D1B C27 D1B C27"},  // Escape twice
+      {"\x1b\x1bx", "D1B C27 D58a!"},   // Escape, then Alt+X
       // Every modifier reported (modifyOtherKeys, CSI u).
       {"\x1b[27;5;97~", "D41c C1c"},
       {"\x1b[27;2;97~", "D41s C65s"},
@@ -198,6 +208,14 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsWaitForTheirEnd) {
   EXPECT_TRUE(d.waiting());
   d.decode(out, true);
   EXPECT_EQ(describe(out), "D1B C27");
+
+  // Alt's Escape before a sequence that comes in the next read.
+  out.clear();
+  for (std::string_view part : {"\x1b\x1b", "[20", ";5~"}) {
+    d.feed(part);
+    d.decode(out, false);
+  }
+  EXPECT_EQ(describe(out), "D78ca");
 
   // An unfinished sequence at rest is dropped, not left to swallow keys.
   d.feed("\x1b[1;");

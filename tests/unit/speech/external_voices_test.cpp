@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "../test_runtime.h"
+#include "console/console.h"
+#include "speech/front_end.h"
 #include "speech/server_switch.h"
 #include "speech/speech_runtime.h"
 #include "text/literal.h"
@@ -28,6 +30,9 @@ struct FakeServer {
   int cancels = 0;
   bool refuse_speech = false;
   bool alive = true;
+  bool reachable = true;      // a new connection can be opened
+  bool dies_on_speech = false;  // goes away as the next text is handed over
+  int opens = 0;
   std::vector<platform::SpeechServerEvent> events;
   std::function<void()> notify;
 };
@@ -53,7 +58,8 @@ class FakeConnection final : public platform::SpeechServerConnection {
     return true;
   }
   uint64_t speak(std::string_view utf8) override {
-    if (s_->refuse_speech) return 0;
+    if (s_->dies_on_speech) s_->alive = false;
+    if (s_->refuse_speech || !s_->alive) return 0;
     s_->texts.emplace_back(utf8);
     return s_->texts.size();
   }
@@ -72,7 +78,10 @@ struct Fixture {
   std::unique_ptr<SpeechRuntime> rt = testing::make_layer_runtime<SpeechRuntime>();
   std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
   Fixture() {
-    rt->server.open_external = [s = server](std::function<void()> notify) {
+    rt->server.open_external =
+        [s = server](std::function<void()> notify) -> std::unique_ptr<platform::SpeechServerConnection> {
+      ++s->opens;
+      if (!s->reachable) return nullptr;
       s->notify = std::move(notify);
       return std::make_unique<FakeConnection>(s);
     };
@@ -190,6 +199,69 @@ TEST(ExternalVoices, AServerThatWentAwayIsNeverBusy) {
   f.server->alive = false;
   EXPECT_FALSE(server_busy(*f.rt));
   stop_speech_server(*f.rt);  // returns: nothing left to wait for
+}
+
+// The server going away during the run: the recorded voice says the text
+// (nothing is lost, nothing waits on the dead server) and goes on speaking;
+// every 15 s the next text tries the server again, and once it answers the
+// texts go to it again.
+TEST(ExternalVoices, ALostServerHandsOverToTheRecordedVoiceUntilItIsBack) {
+  Fixture f;
+  SpeechRuntime& rt = *f.rt;
+  ASSERT_TRUE(start_speech_server(rt, 2, 3, 0, "", 5));
+  speech_set_server(rt, true, 5);
+  auto recorded = [&rt] {
+    std::vector<std::string> words;
+    for (const std::string& line : rt.transcript.lines)
+      if (line.rfind("word ", 0) == 0) words.push_back(line.substr(5));
+    return words;
+  };
+  auto say = [&](const char* text) {
+    rt.transcript.lines.clear();
+    speak(rt, text);
+    wait_while_speaking(rt);
+  };
+  using Words = std::vector<std::string>;
+
+  say("um");
+  EXPECT_EQ(f.server->texts, Words{"um"});
+  EXPECT_EQ(recorded(), Words{});
+  f.server->events.push_back({1, SpeechEventKind::End});
+
+  f.server->alive = false;
+  f.server->reachable = false;
+  say("dois");
+  EXPECT_EQ(recorded(), Words{"dois"});
+  EXPECT_FALSE(rt.speech.server_active);
+  const int opens = f.server->opens;
+  say("tres");  // too soon to try the server again
+  EXPECT_EQ(recorded(), Words{"tres"});
+  EXPECT_EQ(f.server->opens, opens);
+
+  delay_pumping(rt, 15000);
+  say("quatro");  // tried, still away
+  EXPECT_EQ(recorded(), Words{"quatro"});
+  EXPECT_EQ(f.server->opens, opens + 1);
+
+  f.server->reachable = true;
+  f.server->alive = true;
+  f.server->rates.clear();
+  say("cinco");  // the last try was just now
+  EXPECT_EQ(recorded(), Words{"cinco"});
+  delay_pumping(rt, 15000);
+  say("seis");
+  EXPECT_EQ(recorded(), Words{});
+  EXPECT_EQ(f.server->texts.back(), "seis");
+  EXPECT_TRUE(rt.speech.server_active);
+  EXPECT_EQ(f.server->voice, "duas");  // started again as before
+  EXPECT_EQ(f.server->rates, std::vector<int>{30});
+
+  // Gone just as a text is handed over: that text is said all the same.
+  f.server->events.push_back({f.server->texts.size(), SpeechEventKind::End});
+  f.server->dies_on_speech = true;
+  say("sete");
+  EXPECT_EQ(recorded(), Words{"sete"});
+  EXPECT_FALSE(rt.speech.server_active);
 }
 
 TEST(ExternalVoices, RefusedTextBeepsOrCancelsByType) {
