@@ -212,6 +212,7 @@ void speech_set_server(SpeechRuntime& rt, bool active, int type) {
 }
 
 void speak(SpeechRuntime& rt, std::string_view text) {
+  if (std::string notice = sound_take_notice(rt); !notice.empty()) write_line_and_speak(rt, notice);
   transcript_add(rt.transcript, "say", text);
   SpeechState& s = rt.speech;
   if (s.server_active) {
