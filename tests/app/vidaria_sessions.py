@@ -211,8 +211,9 @@ class RealWindow(unittest.TestCase):
         window = int(s.stdout.split()[-1])
         self.assertIn(f"window musica handle {window}", s.sent(), s.describe())
         opens = [c for c in s.sent() if c.startswith("open ")]
-        self.assertEqual([s.answer(c) for c in opens], [["1"]], s.describe())
-        self.assertIn("play musica", s.sent(), s.describe())
+        self.assertEqual([s.answer(c) for c in opens], [["1"], ["1"]], s.describe())
+        self.assertEqual(opened_ids(s), [video for _, video in results(s.work)][:2], s.describe())
+        self.assertEqual(s.sent().count("play musica"), 2, s.describe())
         self.assertEqual(s.sent()[-1], "close musica", s.describe())
 
 
@@ -512,9 +513,80 @@ class Start(unittest.TestCase):
         s = Session("relativos", "mar{Enter}{Esc}{Enter}", relative_files=True)
         self.assertEqual(s.status, 0, s.describe())
         self.assertIn(SEA, s.said, s.describe())
-        self.assertIn("Vidaria-light V2", s.screen)
+        self.assertIn("Até logo.", s.screen)
         self.assertFalse(os.path.exists(os.path.join(s.work, "tela.txt")))
         self.assertFalse(os.path.exists(os.path.join(s.work, "fala.txt")))
+
+
+class Terminal(unittest.TestCase):
+    """The program in a real pseudo-terminal, with no sound server: keys as a
+    terminal sends them, the grid free of the libraries' messages."""
+
+    def test_two_videos_in_a_row_and_nothing_but_the_grid_on_the_terminal(self):
+        import pty
+        import select
+        files, cmd, env = prepare_session("terminal")
+        state = os.path.join(files["dir"], "estado")
+        os.makedirs(state, exist_ok=True)
+        env.update(TERM="xterm-256color", LANG="C.UTF-8", XDG_STATE_HOME=state)
+        cmd = [cmd[0], "--terminal", "--config", files["ini"], "--transcript", files["transcript"]]
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(files["dir"])
+            os.execve(cmd[0], cmd, env)
+        output = b""
+
+        def read_until(check, seconds=60):
+            nonlocal output
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                if check():
+                    return True
+                ready, _, _ = select.select([fd], [], [], 0.05)
+                if ready:
+                    try:
+                        chunk = os.read(fd, 65536)
+                    except OSError:
+                        return check()
+                    if not chunk:
+                        return check()
+                    output += chunk
+            return check()
+
+        def plays():
+            return Session.read(files["media_log"]).count("play musica\t")
+
+        def type_keys(keys):
+            for key in keys:
+                os.write(fd, key)
+                read_until(lambda: False, 0.3)
+
+        try:
+            self.assertTrue(read_until(lambda: "Campo de pesquisa".encode() in output), output[-2000:])
+            type_keys([b"clipe", b"\r"])
+            self.assertTrue(read_until(lambda: EXTRA.encode() in output), output[-2000:])
+            type_keys([b"\r"])
+            self.assertTrue(read_until(lambda: plays() >= 1), output[-2000:])
+            type_keys([b"\x1b", b"\x1b[B", b"\r"])
+            self.assertTrue(read_until(lambda: plays() >= 2), output[-2000:])
+            type_keys([b"\x1b", b"\x1b", b"\r"])
+            read_until(lambda: False, 5)
+        finally:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            _, status = os.waitpid(pid, 0)
+        text = output.decode("utf-8", "replace")
+        self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, text[-2000:])
+        opened = [re.search(r"redirect\.php\?v=([^\"]+)", line).group(1)
+                  for line in Session.read(files["media_log"]).splitlines() if line.startswith("open ")]
+        self.assertEqual(opened, [video for _, video in results(files["work"])][:2], text[-2000:])
+        # Only our own drawing reached the terminal: the libraries' messages
+        # went to the log.
+        for noise in ("ALSA", "jack", "Jack", "PipeWire", "pipewire", "SDL", "mpv"):
+            self.assertNotIn(noise, text)
+        self.assertTrue(os.path.exists(os.path.join(state, "cantoria", "terminal.log")))
 
 
 def exchange(request, port=None, half_close=False, timeout=10):

@@ -480,15 +480,16 @@ bool terminal_probe(std::string& why) {
 }
 
 // The log of what libraries say while the terminal shows the program:
-// $XDG_STATE_HOME/cantoria/terminal.log (~/.local/state when unset).
+// cantoria/terminal.log in $XDG_STATE_HOME (~/.local/state when unset),
+// when that folder exists; else they are silenced.
 std::string stderr_log_path() {
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
-  std::string dir = state && *state ? state : (home && *home ? std::string(home) + "/.local/state" : "");
-  if (dir.empty()) return "/dev/null";
-  dir += "/cantoria";
-  for (size_t i = 1; i <= dir.size(); ++i)
-    if (i == dir.size() || dir[i] == '/') ::mkdir(dir.substr(0, i).c_str(), 0700);
+  const std::string base = state && *state ? state : (home && *home ? std::string(home) + "/.local/state" : "");
+  struct stat info {};
+  if (base.empty() || ::stat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "/dev/null";
+  const std::string dir = base + "/cantoria";
+  ::mkdir(dir.c_str(), 0700);
   return dir + "/terminal.log";
 }
 
