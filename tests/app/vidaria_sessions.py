@@ -428,7 +428,9 @@ class DoneTwice(unittest.TestCase):
         self.assertEqual(opened_ids(again), [ids[2]], again.describe())
 
     def test_two_videos_of_one_title_are_saved_apart_each_whole(self):
-        keys = ("clipe{Enter}{Down}{Enter}{Wait 1500}d{Wait 3000}{Esc}{Down}{Enter}{Wait 1500}d{Wait 3000}{Esc}"
+        # The second download starts after the spoken new name: the keys wait
+        # for it, as a key meanwhile would go to the download's own question.
+        keys = ("clipe{Enter}{Down}{Enter}{Wait 1500}d{Wait 4000}{Esc}{Down}{Enter}{Wait 1500}d{Wait 20000}{Esc}"
                 "{Esc}{Enter}")
         s = Session("mesmo_titulo", keys, fast_clock=False, timeout=90)
         self.assertEqual(s.status, 0, s.describe())
@@ -444,7 +446,7 @@ class DoneTwice(unittest.TestCase):
         self.assertNotIn("Retomando download", s.said)
 
     def test_m_twice_keeps_both_conversions_and_says_where(self):
-        s = Session("mp3_duas", "aula{Enter}{Enter}{Wait 1500}m{Wait 8000}m{Wait 8000}{Esc}{Esc}{Enter}",
+        s = Session("mp3_duas", "aula{Enter}{Enter}{Wait 1500}m{Wait 12000}m{Wait 25000}{Esc}{Esc}{Enter}",
                     fast_clock=False, timeout=120)
         self.assertEqual(s.status, 0, s.describe())
         downloads = os.path.join(s.work, "downloads")
