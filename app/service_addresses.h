@@ -18,6 +18,9 @@ struct ServiceAddresses {
   std::string conversion_page_base;  // ends in "video=": the encoded watch address follows
   std::string conversion_site_base;  // ends in "/": the page's relative link follows
   std::string watch_address;         // ends in "v=": the video identifier follows
+  // Not an address: whether the usage hints follow the first search of a
+  // session ("1", the default) or never ("0", DICAS=Nao).
+  std::string hints = "1";
 };
 
 ServiceAddresses default_service_addresses();
@@ -28,8 +31,13 @@ ServiceAddresses read_service_addresses(cantoria::ConfigState& config);
 // and "=" percent-encoded, in the form the script decodes again.
 std::string encode_watch_address(std::string_view address);
 
+// The scheme, host and port of an address ("http://h:1/a?b" -> "http://h:1/"),
+// for messages about a service that did not answer.
+std::string service_root(std::string_view address);
+
 // Replaces the placeholders {{BUSCA}}, {{PAGINACONVERSAO}},
-// {{SITECONVERSAO}}, {{ASSISTIR}} and {{ASSISTIRCODIFICADO}} in one line.
+// {{SITECONVERSAO}}, {{ASSISTIR}}, {{ASSISTIRCODIFICADO}}, {{SERVIDORBUSCA}},
+// {{SERVIDORCONVERSAO}} (the roots of the first two) and {{DICAS}} in one line.
 std::string fill_service_addresses(std::string_view line, const ServiceAddresses& addresses);
 
 }  // namespace vidaria

@@ -6,7 +6,10 @@ loopback, real wget and the real player.
   vidaria_latency.py BUILD_DIR [ROUNDS]
 
 Reports, per round and as the median:
-  search  from Enter on a search to the first title on the screen
+  search  from Enter on a search to the first title on the screen, where
+          the menu starts saying it: with the usage hints (a session's first
+          search) and without them (DICAS=Nao); speech takes its real time
+          (SDL's dummy sound device plays at the rate of the sound)
   play    from Enter on a title to the player answering "play" (the first
           frame follows it within the player's own start-up)
 """
@@ -43,19 +46,25 @@ def main():
         for sub in ("temp", "downloads", "sons"):
             os.makedirs(os.path.join(work, sub))
         base = f"http://127.0.0.1:{port}/"
-        ini = os.path.join(root, "Sonara.ini")
-        with open(ini, "w") as f:
-            f.write("[SONARA]\nLEGADO=N\n[TRADUTOR]\nVELOCIDADE=3\nDIRLETRAS=@\\voz\\letras\n"
-                    "DIRDIFONES=@\\voz\\difones\nSAPI=Nao\n[SERVFALA]\nTIPOSAPI=0\n"
-                    f"[CANTORIA]\nUNIDADE.C={root}\n[VIDARIA]\nBUSCA={base}youtube/index.php?q=\n"
-                    f"PAGINACONVERSAO={base}youtube.php?video=\nSITECONVERSAO={base}\nASSISTIR={base}watch?v=\n")
-        searches, plays = [], []
+        inis = {}
+        for hints in ("Sim", "Nao"):
+            inis[hints] = os.path.join(root, f"Sonara-{hints}.ini")
+            with open(inis[hints], "w") as f:
+                f.write("[SONARA]\nLEGADO=N\n[TRADUTOR]\nVELOCIDADE=3\nDIRLETRAS=@\\voz\\letras\n"
+                        "DIRDIFONES=@\\voz\\difones\nSAPI=Nao\n[SERVFALA]\nTIPOSAPI=0\n"
+                        f"[CANTORIA]\nUNIDADE.C={root}\n[VIDARIA]\nBUSCA={base}youtube/index.php?q=\n"
+                        f"PAGINACONVERSAO={base}youtube.php?video=\nSITECONVERSAO={base}\nASSISTIR={base}watch?v=\n"
+                        f"DICAS={hints}\n")
+        searches = {"Sim": [], "Nao": []}
+        plays = []
         for _ in range(rounds):
-            s, p = one_round(build, ini, root)
-            searches.append(s)
-            plays.append(p)
-            print(f"search {s * 1000:7.1f} ms   play {p * 1000:7.1f} ms", flush=True)
-        print(f"median: search {statistics.median(searches) * 1000:.1f} ms (target 300), "
+            for hints, ini in inis.items():
+                s, p = one_round(build, ini, root)
+                searches[hints].append(s)
+                plays.append(p)
+                print(f"dicas {hints:3}  search {s * 1000:7.1f} ms   play {p * 1000:7.1f} ms", flush=True)
+        print(f"median: search with hints {statistics.median(searches['Sim']) * 1000:.1f} ms, "
+              f"without {statistics.median(searches['Nao']) * 1000:.1f} ms (target 1500); "
               f"play {statistics.median(plays) * 1000:.1f} ms (target 500)")
     finally:
         if service:
@@ -70,7 +79,8 @@ def one_round(build, ini, root):
         os.remove(log)
     pid, fd = pty.fork()
     if pid == 0:
-        os.environ.update(TERM="xterm-256color", LANG="C.UTF-8", CANTORIA_MEDIA="mpv", CANTORIA_MEDIA_LOG=log)
+        os.environ.update(TERM="xterm-256color", LANG="C.UTF-8", CANTORIA_MEDIA="mpv", CANTORIA_MEDIA_LOG=log,
+                          CANTORIA_AUDIO="sdl", SDL_AUDIODRIVER="dummy")
         os.execv(os.path.join(build, "vidaria-light"), ["vidaria-light", "--terminal", "--config", ini])
     output = bytearray()
 

@@ -11,8 +11,7 @@
 // With --online, and yt-dlp installed, searches also bring videos of the
 // video service, whose stream addresses yt-dlp finds when they are played.
 
-#include <httplib.h>
-
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "http_server.h"
 #include "media_library.h"
 #include "online.h"
 #include "pages.h"
@@ -70,28 +70,6 @@ void usage(std::FILE* out) {
       "uso: vidaria-paginas [--port N] [--library PASTA]... [--port-file ARQUIVO]\n"
       "                       [--online [--yt-dlp PROGRAMA]]\n",
       out);
-}
-
-// The media file with byte ranges (the server answers 206 to a Range).
-void serve_media(const MediaItem& item, httplib::Response& res) {
-  auto file = std::make_shared<std::ifstream>(item.path, std::ios::binary);
-  std::error_code ec;
-  const auto size = fs::file_size(item.path, ec);
-  if (!*file || ec) {
-    res.status = 404;
-    return;
-  }
-  res.set_content_provider(static_cast<size_t>(size), item.mime_type,
-                           [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                             char buffer[64 * 1024];
-                             file->clear();
-                             file->seekg(static_cast<std::streamoff>(offset));
-                             const size_t n = std::min(length, sizeof buffer);
-                             file->read(buffer, static_cast<std::streamsize>(n));
-                             const auto got = file->gcount();
-                             if (got <= 0) return false;
-                             return sink.write(buffer, static_cast<size_t>(got));
-                           });
 }
 
 }  // namespace
@@ -147,9 +125,11 @@ int main(int argc, char** argv) {
   std::mutex library_lock;
   library.scan(folders);
 
-  httplib::Server server;
-  server.Get("/youtube/index.php", [&](const httplib::Request& req, httplib::Response& res) {
-    const std::string query = decode_query_value(req.get_param_value("q"));
+  HttpServer server;
+  // Generated pages are answered whole, whatever Range a client sends: only
+  // media files are served in parts.
+  server.get("/youtube/index.php", [&](const HttpRequest& req, HttpResponse& res) {
+    const std::string query = req.param("q");
     std::vector<MediaItem> online_items;
     if (online)
       for (OnlineVideo& v : online_source.search(query))
@@ -158,52 +138,65 @@ int main(int argc, char** argv) {
     library.scan(folders);
     std::vector<const MediaItem*> results = library.search(query);
     for (const MediaItem& item : online_items) results.push_back(&item);
-    res.set_content(search_page(query, results), "text/html; charset=utf-8");
+    res.content_type = "text/html; charset=utf-8";
+    res.body = search_page(query, results);
   });
-  server.Get("/youtube.php", [&](const httplib::Request& req, httplib::Response& res) {
-    const std::string id = video_id_of_watch_address(req.get_param_value("video"));
+  server.get("/youtube.php", [&](const HttpRequest& req, HttpResponse& res) {
+    const std::string id = video_id_of_watch_address(req.param("video"));
     std::lock_guard lock(library_lock);
     const MediaItem* item = library.find(id);
     const MediaItem online_item{id, {}, {}, {}};
     if (!item && online && valid_online_id(id)) item = &online_item;
-    res.set_content(conversion_page(item), "text/html; charset=utf-8");
+    res.content_type = "text/html; charset=utf-8";
+    res.body = conversion_page(item);
   });
-  server.Get("/watch", [&](const httplib::Request& req, httplib::Response& res) {
-    const std::string id = req.get_param_value("v");
+  server.get("/watch", [&](const HttpRequest& req, HttpResponse& res) {
+    const std::string id = req.param("v");
     std::lock_guard lock(library_lock);
     const MediaItem* item = library.find(id);
-    if (!item && online && valid_online_id(id)) return res.set_redirect(online_watch_address(id));
-    res.set_content(watch_page(item), "text/html; charset=utf-8");
+    if (!item && online && valid_online_id(id)) {
+      res.status = 302;
+      res.location = online_watch_address(id);
+      return;
+    }
+    res.content_type = "text/html; charset=utf-8";
+    res.body = watch_page(item);
   });
-  server.Get("/redirect.php", [&](const httplib::Request& req, httplib::Response& res) {
-    const std::string id = req.get_param_value("v");
+  server.get("/redirect.php", [&](const HttpRequest& req, HttpResponse& res) {
+    const std::string id = req.param("v");
     std::unique_lock lock(library_lock);
     if (const MediaItem* item = library.find(id)) {
-      serve_media(*item, res);
+      res.content_type = item->mime_type;
+      res.file = item->path;
       return;
     }
     lock.unlock();
     if (const std::string stream = online ? online_source.stream_address(id) : std::string();
         !stream.empty()) {
-      res.set_redirect(stream);
+      res.status = 302;
+      res.location = stream;
     } else {
       res.status = 404;
-      res.set_content("Vídeo não encontrado.\n", "text/plain; charset=utf-8");
+      res.body = "Vídeo não encontrado.\n";
     }
   });
 
-  // Port 0 asks the system for a free one (tests); the port file tells it.
-  if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-    if (port <= 0) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const int bound = server.bind_loopback(port);
+  if (bound <= 0) {
+    if (port == 0)
       std::fprintf(stderr, "vidaria-paginas: não consegui abrir uma porta em 127.0.0.1\n");
-      return 1;
-    }
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
-    std::fprintf(stderr, "vidaria-paginas: a porta %d de 127.0.0.1 está ocupada\n", port);
+    else
+      std::fprintf(stderr, "vidaria-paginas: a porta %d de 127.0.0.1 está ocupada\n", port);
     return 1;
   }
-  if (!port_file.empty()) std::ofstream(port_file) << port << "\n";
+  port = bound;
+  if (!port_file.empty()) {  // whole or not at all, for whoever waits for it
+    const std::string partial = port_file + ".tmp";
+    std::ofstream(partial) << port << "\n";
+    std::rename(partial.c_str(), port_file.c_str());
+  }
   std::fprintf(stderr, "vidaria-paginas: %zu mídias em http://127.0.0.1:%d/\n", library.items().size(), port);
-  return server.listen_after_bind() ? 0 : 1;
+  server.run();
+  return 1;
 }

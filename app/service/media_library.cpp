@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <system_error>
 
+#include "text/encoding.h"
+
+#if defined(VIDARIA_HAVE_ICU)
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#endif
+
 namespace vidaria::pages {
 namespace {
 
@@ -35,6 +42,32 @@ char base_letter(uint32_t cp) {
   if (cp < 0xC0 || cp > 0xFF) return 0;
   const char c = kBase[cp - 0xC0];
   return (c == '*' || c == '/') ? 0 : c;
+}
+
+// Compares runs of digits as numbers, so "parte 2" comes before "parte 10".
+bool natural_less(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      std::string_view na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+      while (na.size() > 1 && na[0] == '0') na.remove_prefix(1);
+      while (nb.size() > 1 && nb[0] == '0') nb.remove_prefix(1);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      if (ei - i != ej - j) return ei - i > ej - j;  // "007" before "7": both equal as numbers
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
 }
 
 std::vector<std::string> words_of(std::string_view folded) {
@@ -72,12 +105,16 @@ std::string fold_for_search(std::string_view utf8) {
       ++i;
       continue;
     }
-    // Two-byte sequences hold the accented Latin letters; longer ones are
-    // kept as they are.
+    // Two-byte sequences hold the accented Latin letters and the combining
+    // accents of decomposed text (dropped); longer ones are kept as they are.
     if ((b & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
       const uint32_t cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
       if (const char base = base_letter(cp)) {
         out += base;
+        i += 2;
+        continue;
+      }
+      if (cp >= 0x300 && cp <= 0x36F) {
         i += 2;
         continue;
       }
@@ -86,6 +123,24 @@ std::string fold_for_search(std::string_view utf8) {
     ++i;
   }
   return out;
+}
+
+std::string title_text(std::string_view name) {
+  // Names written by older systems in an 8-bit code page: Windows-1252,
+  // which holds Latin-1.
+  std::string utf8 = cantoria::looks_like_utf8(name) ? std::string(name) : cantoria::cp1252_to_utf8(name);
+#if defined(VIDARIA_HAVE_ICU)
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_SUCCESS(status)) {
+    const icu::UnicodeString composed = nfc->normalize(icu::UnicodeString::fromUTF8(utf8), status);
+    if (U_SUCCESS(status)) {
+      utf8.clear();
+      composed.toUTF8String(utf8);
+    }
+  }
+#endif
+  return utf8;
 }
 
 std::string media_id(const std::filesystem::path& path) {
@@ -118,18 +173,19 @@ void MediaLibrary::scan(const std::vector<std::filesystem::path>& folders) {
       if (mime.empty()) continue;
       const std::string id = media_id(it->path());
       if (find(id)) continue;  // the same file under two folders
-      items_.push_back({id, it->path().stem().string(), it->path(), std::move(mime)});
+      items_.push_back({id, title_text(it->path().stem().string()), it->path(), std::move(mime)});
     }
   }
   std::sort(items_.begin(), items_.end(), [](const MediaItem& a, const MediaItem& b) {
     const std::string fa = fold_for_search(a.title), fb = fold_for_search(b.title);
-    return fa != fb ? fa < fb : a.path < b.path;
+    if (fa != fb) return natural_less(fa, fb);
+    return a.path < b.path;
   });
 }
 
 std::vector<const MediaItem*> MediaLibrary::search(std::string_view query) const {
   std::vector<const MediaItem*> found;
-  const std::vector<std::string> wanted = words_of(fold_for_search(query));
+  const std::vector<std::string> wanted = words_of(fold_for_search(title_text(query)));
   if (wanted.empty()) return found;
   for (const MediaItem& item : items_) {
     const std::string title = fold_for_search(item.title);

@@ -19,7 +19,8 @@ struct MediaItem {
 
 class MediaLibrary {
  public:
-  // Walks the folders (missing ones are skipped); items are sorted by title.
+  // Walks the folders (missing ones are skipped); items are sorted by title,
+  // numbers in titles by their value ("parte 2" before "parte 10").
   void scan(const std::vector<std::filesystem::path>& folders);
   const std::vector<MediaItem>& items() const { return items_; }
 
@@ -34,7 +35,11 @@ class MediaLibrary {
 
 // The MIME type of a media file by its extension; empty for other files.
 std::string media_mime_type(const std::filesystem::path& path);
-// Lower case without accents, for matching ("Canção" -> "cancao").
+// A file name as a title: UTF-8 in composed form (NFC), a name in an 8-bit
+// code page decoded as Windows-1252.
+std::string title_text(std::string_view name);
+// Lower case without accents, for matching ("Canção" -> "cancao"), also
+// when the accents come as combining marks.
 std::string fold_for_search(std::string_view utf8);
 // The stable identifier of a path.
 std::string media_id(const std::filesystem::path& path);

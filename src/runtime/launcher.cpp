@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "forms/startup.h"
 #include "interpreter/interpreter.h"
+#include "platform/filesystem.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_notation.h"
 #include "platform/locations.h"
@@ -87,6 +88,14 @@ std::unique_ptr<platform::Platform> choose_platform(const LaunchProgram& program
   return platform::make_headless_platform(headless);
 }
 
+// A file named on the command line is where the user meant it when the
+// program started, wherever the script moves the working folder later.
+std::string from_start_folder(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':')) return path;
+  const std::string here = platform::current_directory();
+  return here.empty() ? path : here + "/" + path;
+}
+
 std::string program_path(const char* argv0) {
   const std::string exe = platform::executable_path();
   return to_cp1252(exe.empty() ? std::string(argv0) : exe);
@@ -163,6 +172,8 @@ bool parse_launch_arguments(const LaunchProgram& program, int argc, char** argv,
     o.script = argv[i++];
   }
   for (; i < argc; ++i) o.params.emplace_back(argv[i]);
+  for (std::string* file : {&o.keys_file, &o.screen_file, &o.transcript_file, &o.config_file})
+    *file = from_start_folder(*file);
   if (o.keys_given && !o.keys_file.empty()) {
     complain("use --keys ou --keys-file, não os dois"_cp);
     return false;

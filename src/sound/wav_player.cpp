@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "platform/file_paths.h"
 #include "sound/sound_runtime.h"
+#include "text/encoding.h"
 
 namespace cantoria {
 namespace {
@@ -31,14 +32,25 @@ bool key_stops(SoundRuntime& rt) {
   return rt.quitting || (rt.wav.stop_on_key && console_key_waiting(rt));
 }
 
+// A sound notice goes to standard error; on the terminal, whose standard
+// error goes to a log while the program shows, it also waits for the next
+// spoken line (sound_take_notice) so the user hears or reads it there.
+void sound_notice(SoundRuntime& rt, const char* utf8_line) {
+  std::fputs(utf8_line, stderr);
+  if (std::string_view(rt.platform->name) == "terminal") {
+    std::string_view line(utf8_line);
+    while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    rt.wav.pending_notice = utf8_to_cp1252(line);
+  }
+}
+
 void report_no_device_once(SoundRuntime& rt, bool busy) {
   WavPlayerState& w = rt.wav;
   if (w.no_device_reported) return;
   w.no_device_reported = true;
-  std::fputs(busy ? reinterpret_cast<const char*>(
-                        u8"O dispositivo de som está em uso por outro programa: o programa segue sem som.\n")
-                  : reinterpret_cast<const char*>(u8"Sem dispositivo de som: o programa segue sem som.\n"),
-             stderr);
+  sound_notice(rt, busy ? reinterpret_cast<const char*>(
+                              u8"O dispositivo de som está em uso por outro programa: o programa segue sem som.\n")
+                        : reinterpret_cast<const char*>(u8"Sem dispositivo de som: o programa segue sem som.\n"));
 }
 
 // A device that stops returning blocks (unplugged, its server gone) would
@@ -50,9 +62,8 @@ bool device_gone(SoundRuntime& rt) {
   if (!w.stream || w.queued == 0 || console_now_ms(rt) <= w.heard_by_ms + kWavDeviceGoneMs) return false;
   if (!w.no_device_reported) {
     w.no_device_reported = true;
-    std::fputs(reinterpret_cast<const char*>(
-                   u8"O dispositivo de som parou de responder: o programa segue sem som.\n"),
-               stderr);
+    sound_notice(rt, reinterpret_cast<const char*>(
+                         u8"O dispositivo de som parou de responder: o programa segue sem som.\n"));
   }
   w.stream.reset();
   w.queued = 0;
@@ -385,6 +396,12 @@ void wav_player_close(SoundRuntime& rt) {
   w.queued = 0;
   w.in_flight.fill(false);
   ++w.generation;
+}
+
+std::string sound_take_notice(SoundRuntime& rt) {
+  std::string notice = std::move(rt.wav.pending_notice);
+  rt.wav.pending_notice.clear();
+  return notice;
 }
 
 }  // namespace cantoria

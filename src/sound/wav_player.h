@@ -57,6 +57,7 @@ struct WavPlayerState {
   platform::AudioFormat open_format;
   bool handler_installed = false;
   bool no_device_reported = false;  // "no sound device" said once on stderr
+  std::string pending_notice;       // Windows-1252; see sound_take_notice
   // When the device should have played every queued block (program clock);
   // long past it with blocks still out, the device is taken as gone.
   uint64_t heard_by_ms = 0;
@@ -93,6 +94,10 @@ void wav_block_done(SoundRuntime& rt, uint32_t tag);
 
 // Closes the device (module end).
 void wav_player_close(SoundRuntime& rt);
+// A notice about the sound device that the user has not been told yet
+// (Windows-1252), taken once; empty when there is none. Only the terminal
+// keeps one: its standard error goes to a log.
+std::string sound_take_notice(SoundRuntime& rt);
 
 // Pitch-period cutting of one mono block in place; returns the new byte
 // count (16-bit sound becomes 8-bit first). Exposed for tests.

@@ -244,6 +244,7 @@ void retry_lost_server(SpeechRuntime& rt) {
 }  // namespace
 
 void speak(SpeechRuntime& rt, std::string_view text) {
+  if (std::string notice = sound_take_notice(rt); !notice.empty()) write_line_and_speak(rt, notice);
   transcript_add(rt.transcript, "say", text);
   SpeechState& s = rt.speech;
   if (!s.server_active) retry_lost_server(rt);

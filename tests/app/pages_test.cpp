@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "http_server.h"
 #include "media_library.h"
 #include "online.h"
 
@@ -96,6 +97,83 @@ TEST_F(MediaFolder, TheConversionPageLinksTheMediaOfTheWatchAddress) {
   ASSERT_NE(link, std::string::npos);
   EXPECT_EQ(page.substr(link, page.find('"', link) - link), "redirect.php?v=" + item.id);
   EXPECT_EQ(conversion_page(nullptr).find("redirect.php"), std::string::npos);
+}
+
+TEST_F(MediaFolder, DecomposedAndLegacyNamesAreTitledAndFoundLikeAnyOther) {
+  touch("Canc\xCC\xA7" "a\xCC\x83" "o nova.mp4");  // decomposed, as some systems store names
+  touch("Li\xE7\xE3o antiga.mp3");                  // Windows-1252 bytes
+  MediaLibrary library;
+  library.scan({dir_});
+  ASSERT_EQ(library.items().size(), 2u);
+  for (const char* query : {"cancao", "canção", "Canc\xCC\xA7" "a\xCC\x83" "o"}) {
+    const auto found = library.search(query);
+    ASSERT_EQ(found.size(), 1u) << query;
+    EXPECT_EQ(found[0]->title, "Canção nova");
+  }
+  const auto legacy = library.search("licao");
+  ASSERT_EQ(legacy.size(), 1u);
+  EXPECT_EQ(legacy[0]->title, "Lição antiga");
+  EXPECT_NE(library.find(legacy[0]->id), nullptr);
+}
+
+TEST_F(MediaFolder, NumbersInTitlesSortByTheirValue) {
+  for (const char* name : {"parte 10.mp4", "parte 2.mp4", "Parte 101.mp4", "parte 1.mp4", "parte 1b.mp4",
+                           "abertura.mp4"})
+    touch(name);
+  MediaLibrary library;
+  library.scan({dir_});
+  std::vector<std::string> titles;
+  for (const MediaItem& item : library.items()) titles.push_back(item.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"abertura", "parte 1", "parte 1b", "parte 2", "parte 10", "Parte 101"}));
+}
+
+TEST(HttpRanges, OneRangeIsServedAndAnythingElseIsTheWholeFileOrRefused) {
+  using K = RangeAnswer::Kind;
+  const struct {
+    const char* header;
+    uint64_t size;
+    K kind;
+    uint64_t first, length;
+  } cases[] = {
+      {"", 1000, K::Whole, 0, 0},
+      {"bytes=0-", 1000, K::Part, 0, 1000},
+      {"bytes=100-199", 1000, K::Part, 100, 100},
+      {"bytes=900-5000", 1000, K::Part, 900, 100},
+      {"bytes=-100", 1000, K::Part, 900, 100},
+      {"bytes=-5000", 1000, K::Part, 0, 1000},
+      {"bytes=999-", 1000, K::Part, 999, 1},
+      {"bytes=1000-", 1000, K::Unsatisfiable, 0, 0},
+      {"bytes=99999999-", 1000, K::Unsatisfiable, 0, 0},
+      {"bytes=0-", 0, K::Unsatisfiable, 0, 0},
+      {"bytes=-0", 1000, K::Unsatisfiable, 0, 0},
+      {"bytes=0-1,5-9", 1000, K::Whole, 0, 0},
+      {"bytes=5-", 1000, K::Part, 5, 995},
+      {"bytes=200-100", 1000, K::Whole, 0, 0},
+      {"bytes=a-b", 1000, K::Whole, 0, 0},
+      {"items=0-1", 1000, K::Whole, 0, 0},
+      {"bytes=99999999999999999999-", 1000, K::Whole, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const RangeAnswer a = answer_range(c.header, c.size);
+    EXPECT_EQ(a.kind, c.kind) << c.header;
+    if (c.kind == K::Part) {
+      EXPECT_EQ(a.first, c.first) << c.header;
+      EXPECT_EQ(a.length, c.length) << c.header;
+    }
+  }
+}
+
+TEST(HttpHosts, OnlyThisMachinesNamesOnOurPortAreAnswered) {
+  const struct {
+    const char* host;
+    bool allowed;
+  } cases[] = {
+      {"127.0.0.1:47810", true}, {"localhost:47810", true}, {"LocalHost:47810", true}, {"[::1]:47810", true},
+      {"127.0.0.1", true},       {"localhost", true},       {"", true},                {"127.0.0.1:80", false},
+      {"evil.example:47810", false}, {"evil.example", false}, {"127.0.0.1.evil.example:47810", false},
+      {"localhost:47810x", false},   {"[::1", false},         {"127.0.0.1:", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host_allowed(c.host, 47810), c.allowed) << c.host;
 }
 
 TEST(QueryValues, PlusIsABlankAndBytesAreUtf8OrWindows1252) {

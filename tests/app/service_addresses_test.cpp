@@ -10,7 +10,7 @@ namespace {
 TEST(ServiceAddresses, PlaceholdersTakeTheAddressesAndTheEncodedWatchAddress) {
   const ServiceAddresses a{"https://busca.example/youtube/index.php?q=",
                            "https://conv.example/youtube.php?video=", "https://conv.example/",
-                           "https://video.example/watch?v="};
+                           "https://video.example/watch?v=", "0"};
   EXPECT_EQ(fill_service_addresses("seja $endereco \"{{BUSCA}}\"", a),
             "seja $endereco \"https://busca.example/youtube/index.php?q=\"");
   EXPECT_EQ(
@@ -19,6 +19,21 @@ TEST(ServiceAddresses, PlaceholdersTakeTheAddressesAndTheEncodedWatchAddress) {
   EXPECT_EQ(fill_service_addresses("seja w \"{{SITECONVERSAO}}\" {{ASSISTIR}} {{OUTRA}}", a),
             "seja w \"https://conv.example/\" https://video.example/watch?v= {{OUTRA}}");
   EXPECT_EQ(fill_service_addresses("escreve \"sem nada\"", a), "escreve \"sem nada\"");
+  EXPECT_EQ(fill_service_addresses("escreve \"{{SERVIDORBUSCA}} {{SERVIDORCONVERSAO}}\" {{DICAS}}", a),
+            "escreve \"https://busca.example/ https://conv.example/\" 0");
+}
+
+TEST(ServiceAddresses, TheRootOfAnAddressIsItsSchemeHostAndPort) {
+  const struct {
+    const char* address;
+    const char* root;
+  } cases[] = {
+      {"http://127.0.0.1:47810/youtube/index.php?q=", "http://127.0.0.1:47810/"},
+      {"https://busca.example", "https://busca.example/"},
+      {"https://busca.example/", "https://busca.example/"},
+      {"busca.example:8080/a/b", "busca.example:8080/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(service_root(c.address), c.root) << c.address;
 }
 
 TEST(ServiceAddresses, DefaultsPointToTheLocalService) {

@@ -8,15 +8,20 @@ the real player with null outputs, keys typed by the headless backend.
 Each session is checked through the final screen, the transcript of what
 was said, the player's command log and the files left behind.
 """
+import http.server
 import os
+import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+import urllib.request
 import wave
 
 BUILD = None
@@ -27,6 +32,8 @@ PORT = None
 SEA = "Canção do mar: ondas?"
 GUITAR = "Aula de violão"
 LONG = "Palestra longa"
+REPEATED = "Clipe repetido"   # two different videos under one title
+EXTRA = "Clipe extra"
 CLEAN_SEA = "Canção do mar  ondas "   # ":" and "?" become blanks in file names
 # A title in other scripts with an emoji, and what it reads as.
 WORLD = "Viagem Москва Ελλάδα 中国 Łódź 👍"
@@ -55,6 +62,12 @@ def make_library(folder):
         (SEA + ".mp4", 440, 12),
         (GUITAR + ".mp4", 330, 8),
     ]
+    # One title, two videos (folders of their own), and a third clip: a
+    # search for "clipe" lists three different videos.
+    for sub in ("um", "dois"):
+        os.makedirs(os.path.join(folder, sub))
+    clips += [(os.path.join("um", REPEATED + ".mp4"), 550, 5), (os.path.join("dois", REPEATED + ".mp4"), 660, 6),
+              (EXTRA + ".mp4", 770, 4)]
     for name, frequency, seconds in clips:
         run(["ffmpeg", "-nostdin", "-loglevel", "error",
              "-f", "lavfi", "-i", f"testsrc2=s=160x120:r=10:d={seconds}",
@@ -99,28 +112,38 @@ def tearDownModule():
         shutil.rmtree(ROOT, ignore_errors=True)
 
 
-def prepare_session(name):
-    """A fresh working folder with its settings, and the command line and
-    environment of a headless run of the program in it."""
+def prepare_session(name, folder_ready=True, settings=None):
+    """A working folder with its settings (made fresh unless it exists: a
+    second session in the same folder keeps what the first left), and the
+    command line and environment of a headless run of the program in it.
+    folder_ready=False leaves the program's working folder for it to make;
+    settings replace keys of the VIDARIA section."""
     folder = os.path.join(ROOT, name)
     work = os.path.join(folder, "vidaria-light")
-    for sub in ("temp", "downloads", "sons"):
-        os.makedirs(os.path.join(work, sub))
-    for i, sound in enumerate(("hotkey.wav", "removeuser.wav", "DoDoop9.wav", "msn_switching.wav")):
-        make_wav(os.path.join(work, "sons", sound), 400 + 100 * i)
+    os.makedirs(folder, exist_ok=True)
+    if folder_ready and not os.path.isdir(work):
+        for sub in ("temp", "downloads", "sons"):
+            os.makedirs(os.path.join(work, sub))
+        for i, sound in enumerate(("hotkey.wav", "removeuser.wav", "DoDoop9.wav", "msn_switching.wav")):
+            make_wav(os.path.join(work, "sons", sound), 400 + 100 * i)
     base = f"http://127.0.0.1:{PORT}/"
+    vidaria = {"BUSCA": f"{base}youtube/index.php?q=", "PAGINACONVERSAO": f"{base}youtube.php?video=",
+               "SITECONVERSAO": base, "ASSISTIR": f"{base}watch?v="}
+    vidaria.update(settings or {})
     ini = os.path.join(folder, "Sonara.ini")
     with open(ini, "w", encoding="cp1252") as f:
         f.write("[SONARA]\nLEGADO=N\n[TRADUTOR]\nVELOCIDADE=3\nDIRLETRAS=@\\voz\\letras\n"
                 "DIRDIFONES=@\\voz\\difones\nSAPI=Nao\n[SERVFALA]\nTIPOSAPI=0\n"
                 "[BRISATTS]\nDIR=@\\brisa\nMBROLA_DB=br4\n"
-                f"[CANTORIA]\nDIRCANTORIA=\nUNIDADE.C={folder}\n"
-                f"[VIDARIA]\nBUSCA={base}youtube/index.php?q=\nPAGINACONVERSAO={base}youtube.php?video=\n"
-                f"SITECONVERSAO={base}\nASSISTIR={base}watch?v=\n")
+                f"[CANTORIA]\nDIRCANTORIA=\nUNIDADE.C={folder}\n[VIDARIA]\n"
+                + "".join(f"{key}={value}\n" for key, value in vidaria.items()))
     files = {"dir": folder, "work": work, "ini": ini,
              "screen": os.path.join(folder, "tela.txt"),
              "transcript": os.path.join(folder, "fala.txt"),
              "media_log": os.path.join(folder, "midia.log")}
+    for old in ("screen", "transcript", "media_log"):
+        if os.path.exists(files[old]):
+            os.remove(files[old])
     env = dict(os.environ)
     env["PATH"] = os.path.join(ROOT, "abridor") + os.pathsep + env.get("PATH", "")
     env["CANTORIA_MEDIA_LOG"] = files["media_log"]
@@ -133,8 +156,12 @@ def prepare_session(name):
 class Session:
     """One run of the program in a fresh working folder."""
 
-    def __init__(self, name, keys, fast_clock=True, timeout=60, window=False):
-        files, cmd, env = prepare_session(name)
+    def __init__(self, name, keys, fast_clock=True, timeout=60, window=False, folder_ready=True, settings=None,
+                 relative_files=False):
+        files, cmd, env = prepare_session(name, folder_ready, settings)
+        if relative_files:  # the files named as the user would, from the folder the program starts in
+            cmd = [cmd[0], "--headless", "--config", "Sonara.ini", "--screen", "tela.txt",
+                   "--transcript", "fala.txt"]
         self.dir = files["dir"]
         self.work = files["work"]
         self.screen_file = files["screen"]
@@ -190,8 +217,9 @@ class RealWindow(unittest.TestCase):
         window = int(s.stdout.split()[-1])
         self.assertIn(f"window musica handle {window}", s.sent(), s.describe())
         opens = [c for c in s.sent() if c.startswith("open ")]
-        self.assertEqual([s.answer(c) for c in opens], [["1"]], s.describe())
-        self.assertIn("play musica", s.sent(), s.describe())
+        self.assertEqual([s.answer(c) for c in opens], [["1"], ["1"]], s.describe())
+        self.assertEqual(opened_ids(s), [video for _, video in results(s.work)][:2], s.describe())
+        self.assertEqual(s.sent().count("play musica"), 2, s.describe())
         self.assertEqual(s.sent()[-1], "close musica", s.describe())
 
 
@@ -228,11 +256,29 @@ class Search(unittest.TestCase):
             self.assertEqual(f.read().splitlines()[0], WORLD_READ)
         self.assertFalse([line for line in s.said if "Viagem" in line and "?" in line], s.describe())
 
-    def test_a_search_without_results_gives_an_empty_menu(self):
-        s = Session("nada", "xyzzy{Enter}{Esc}{Enter}")
+    def test_a_search_without_results_says_so_and_goes_back_to_the_search_field(self):
+        # Enter right after the empty answer is an empty search, not a
+        # choice in an empty list.
+        s = Session("nada", "xyzzy{Enter}{Enter}")
         self.assertEqual(s.status, 0, s.describe())
         self.assertEqual(os.path.getsize(os.path.join(s.work, "temp", "vdrstela")), 0)
+        self.assertIn("Nenhum resultado para xyzzy.", s.said, s.describe())
+        self.assertEqual(s.said.count("Campo de pesquisa - digite sua busca"), 2, s.describe())
+        self.assertNotIn("Use as setas para ver os resultados.", s.said)
         self.assertIn("Até logo.", s.said, s.describe())
+
+    def test_the_count_comes_after_each_search_and_the_hints_after_the_first_only(self):
+        for settings, hints in ((None, 1), ({"DICAS": "Nao"}, 0)):
+            with self.subTest(settings=settings):
+                s = Session("dicas" + str(hints), "clipe{Enter}{Esc}mar{Enter}{Esc}{Enter}", settings=settings)
+                self.assertEqual(s.status, 0, s.describe())
+                self.assertIn("3 resultados.", s.said, s.describe())
+                self.assertIn("1 resultado.", s.said, s.describe())
+                self.assertEqual(s.said.count("Use as setas para ver os resultados."), hints, s.describe())
+                self.assertEqual(s.said.count("Aperte F1 para ajuda:"), hints, s.describe())
+                # The count, then the first title at once.
+                count = s.said.index("1 resultado.")
+                self.assertEqual(s.said[count + 1], SEA, s.describe())
 
     def test_quotes_and_ampersands_in_a_search_reach_the_service_as_words(self):
         s = Session("aspas", 'mar "ondas" & #1{Enter}{Esc}{Enter}')
@@ -300,6 +346,7 @@ class Player(unittest.TestCase):
         self.assertTrue(positions and max(positions) > 500, s.describe())
         self.assertIn("stop musica", sent)
         self.assertIn("Opções do player:", s.said)
+        self.assertIn("Esc: volta à lista de resultados.", s.said)
         self.assertEqual(sent[-1], "close musica", s.describe())
         # Back in the menu on the same item, without the hints again.
         self.assertEqual(s.said.count("Use as setas para ver os resultados."), 1, s.describe())
@@ -330,6 +377,322 @@ class Player(unittest.TestCase):
         self.assertEqual(s.status, 0, s.describe())
         page = Session.read(os.path.join(s.work, "temp", "vdrs.tmp"))
         self.assertRegex(page, rf"Resultados para http://127\.0\.0\.1:{PORT}/redirect\.php\?v=", s.describe())
+
+
+def results(work):
+    """The results file as (title, video identifier) pairs."""
+    with open(os.path.join(work, "temp", "vdrstela"), encoding="cp1252") as f:
+        lines = f.read().splitlines()
+    return [(title, address.split("v%3D")[-1]) for title, address in zip(lines[0::2], lines[1::2])]
+
+
+def opened_ids(s):
+    """The videos the player was asked to open, in order."""
+    return [re.search(r"redirect\.php\?v=([^\"]+)", c).group(1) for c in s.sent() if c.startswith("open ")]
+
+
+def media_bytes(video_id):
+    with urllib.request.urlopen(f"http://127.0.0.1:{PORT}/redirect.php?v={video_id}", timeout=30) as answer:
+        return answer.read()
+
+
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def closed_port():
+    """A loopback port nothing listens on."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class SearchPage(http.server.BaseHTTPRequestHandler):
+    """A search service of our own, for results the library cannot give."""
+    page = b""
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(self.page)))
+        self.end_headers()
+        self.wfile.write(self.page)
+
+    def log_message(self, *args):
+        pass
+
+
+# What people do twice: several videos in a row, the same folder again, one
+# title for two videos, the same conversion twice.
+class DoneTwice(unittest.TestCase):
+    def test_each_choice_plays_its_own_video_also_in_a_second_session(self):
+        keys = ("clipe{Enter}{Enter}{Wait 1500}{Esc}{Down}{Enter}{Wait 1500}{Esc}{Down}{Enter}{Wait 1500}{Esc}"
+                "{Esc}{Enter}")
+        s = Session("seguidos", keys, fast_clock=False, timeout=90)
+        self.assertEqual(s.status, 0, s.describe())
+        listed = results(s.work)
+        self.assertEqual([title for title, _ in listed], [EXTRA, REPEATED, REPEATED])
+        ids = [video for _, video in listed]
+        self.assertEqual(len(set(ids)), 3)
+        self.assertEqual(opened_ids(s), ids, s.describe())
+
+        again = Session("seguidos", "clipe{Enter}{Down}{Down}{Enter}{Wait 1500}{Esc}{Esc}{Enter}",
+                        fast_clock=False, timeout=90)
+        self.assertEqual(again.status, 0, again.describe())
+        self.assertEqual(opened_ids(again), [ids[2]], again.describe())
+
+    def test_two_videos_of_one_title_are_saved_apart_each_whole(self):
+        # The second download starts after the spoken new name: the keys wait
+        # for it, as a key meanwhile would go to the download's own question.
+        keys = ("clipe{Enter}{Down}{Enter}{Wait 1500}d{Wait 4000}{Esc}{Down}{Enter}{Wait 1500}d{Wait 20000}{Esc}"
+                "{Esc}{Enter}")
+        s = Session("mesmo_titulo", keys, fast_clock=False, timeout=90)
+        self.assertEqual(s.status, 0, s.describe())
+        downloads = os.path.join(s.work, "downloads")
+        self.assertEqual(sorted(os.listdir(downloads)), [REPEATED + " (2).mp4", REPEATED + ".mp4"])
+        first, second = results(s.work)[1][1], results(s.work)[2][1]
+        self.assertEqual(file_bytes(os.path.join(downloads, REPEATED + ".mp4")), media_bytes(first))
+        self.assertEqual(file_bytes(os.path.join(downloads, REPEATED + " (2).mp4")), media_bytes(second))
+        self.assertIn(f"Vídeo salvo na pasta downloads: {REPEATED}.mp4", s.said, s.describe())
+        self.assertIn(f"Já existe {REPEATED}.mp4 na pasta downloads; o novo arquivo será {REPEATED} (2).mp4.",
+                      s.said, s.describe())
+        self.assertIn(f"Vídeo salvo na pasta downloads: {REPEATED} (2).mp4", s.said, s.describe())
+        self.assertNotIn("Retomando download", s.said)
+
+    def test_m_twice_keeps_both_conversions_and_says_where(self):
+        s = Session("mp3_duas", "aula{Enter}{Enter}{Wait 1500}m{Wait 12000}m{Wait 25000}{Esc}{Esc}{Enter}",
+                    fast_clock=False, timeout=120)
+        self.assertEqual(s.status, 0, s.describe())
+        downloads = os.path.join(s.work, "downloads")
+        self.assertEqual(sorted(os.listdir(downloads)), [GUITAR + " (2).mp3", GUITAR + ".mp3"])
+        for name in os.listdir(downloads):
+            self.assertAlmostEqual(duration_of(os.path.join(downloads, name)), 8, delta=1)
+        self.assertIn(f"MP3 salvo na pasta downloads: {GUITAR}.mp3", s.said, s.describe())
+        self.assertIn(f"Já existe {GUITAR}.mp3 na pasta downloads; o novo arquivo será {GUITAR} (2).mp3.",
+                      s.said, s.describe())
+        self.assertIn(f"MP3 salvo na pasta downloads: {GUITAR} (2).mp3", s.said, s.describe())
+
+    def test_a_title_too_long_for_a_file_name_is_shortened(self):
+        guitar = [video for title, video in results(Session("longo_busca", "aula{Enter}{Esc}{Enter}").work)
+                  if title == GUITAR][0]
+        title = ("Música para estudar com calma, " * 10)[:300]
+        SearchPage.page = f'<ul><li><a href="watch.php?vid={guitar}">{title}</a></li></ul>'.encode()
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SearchPage)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            search = f"http://127.0.0.1:{server.server_address[1]}/youtube/index.php?q="
+            s = Session("longo", "musica{Enter}{Enter}{Wait 1500}d{Wait 3000}{Esc}{Esc}{Enter}",
+                        fast_clock=False, timeout=90, settings={"BUSCA": search})
+        finally:
+            server.shutdown()
+            server.server_close()
+        self.assertEqual(s.status, 0, s.describe())
+        self.assertIn(title, s.said, s.describe())
+        name = title[:80] + ".mp4"
+        self.assertEqual(os.listdir(os.path.join(s.work, "downloads")), [name])
+        self.assertEqual(file_bytes(os.path.join(s.work, "downloads", name)), media_bytes(guitar))
+        self.assertIn(f"Vídeo salvo na pasta downloads: {name}", s.said, s.describe())
+
+
+class ServicesDown(unittest.TestCase):
+    def test_a_search_service_that_does_not_answer_is_named_and_the_search_field_comes_back(self):
+        port = closed_port()
+        s = Session("sem_busca", "mar{Enter}{Enter}",
+                    settings={"BUSCA": f"http://127.0.0.1:{port}/youtube/index.php?q="})
+        self.assertEqual(s.status, 0, s.describe())
+        self.assertIn(f"O serviço de busca não respondeu: http://127.0.0.1:{port}/", s.said, s.describe())
+        self.assertEqual(s.said.count("Campo de pesquisa - digite sua busca"), 2, s.describe())
+        self.assertIn("Até logo.", s.said)
+
+    def test_a_conversion_service_that_does_not_answer_plays_nothing(self):
+        port = closed_port()
+        s = Session("sem_conversao", "mar{Enter}{Enter}{Esc}{Enter}",
+                    settings={"PAGINACONVERSAO": f"http://127.0.0.1:{port}/youtube.php?video="})
+        self.assertEqual(s.status, 0, s.describe())
+        self.assertIn(f"O serviço de conversão não respondeu: http://127.0.0.1:{port}/", s.said, s.describe())
+        self.assertEqual(opened_ids(s), [], s.describe())
+        self.assertIn("Até logo.", s.said)
+
+
+class Start(unittest.TestCase):
+    def test_started_directly_the_program_makes_its_working_folder(self):
+        s = Session("sem_pasta", "mar{Enter}{Esc}{Enter}", folder_ready=False)
+        self.assertEqual(s.status, 0, s.describe())
+        self.assertIn(SEA, s.said, s.describe())
+        for sub in ("temp", "downloads", "sons"):
+            self.assertTrue(os.path.isdir(os.path.join(s.work, sub)), sub)
+        for sound in ("hotkey.wav", "removeuser.wav", "DoDoop9.wav", "msn_switching.wav"):
+            with wave.open(os.path.join(s.work, "sons", sound)) as w:
+                self.assertGreater(w.getnframes(), 1000, sound)
+
+    def test_relative_output_files_land_where_the_program_was_started(self):
+        s = Session("relativos", "mar{Enter}{Esc}{Enter}", relative_files=True)
+        self.assertEqual(s.status, 0, s.describe())
+        self.assertIn(SEA, s.said, s.describe())
+        self.assertIn("Até logo.", s.screen)
+        self.assertFalse(os.path.exists(os.path.join(s.work, "tela.txt")))
+        self.assertFalse(os.path.exists(os.path.join(s.work, "fala.txt")))
+
+
+class Terminal(unittest.TestCase):
+    """The program in a real pseudo-terminal, with no sound server: keys as a
+    terminal sends them, the grid free of the libraries' messages."""
+
+    def test_two_videos_in_a_row_and_nothing_but_the_grid_on_the_terminal(self):
+        import pty
+        import select
+        files, cmd, env = prepare_session("terminal")
+        state = os.path.join(files["dir"], "estado")
+        os.makedirs(state, exist_ok=True)
+        env.update(TERM="xterm-256color", LANG="C.UTF-8", XDG_STATE_HOME=state)
+        cmd = [cmd[0], "--terminal", "--config", files["ini"], "--transcript", files["transcript"]]
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(files["dir"])
+            os.execve(cmd[0], cmd, env)
+        output = b""
+
+        def read_until(check, seconds=60):
+            nonlocal output
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                if check():
+                    return True
+                ready, _, _ = select.select([fd], [], [], 0.05)
+                if ready:
+                    try:
+                        chunk = os.read(fd, 65536)
+                    except OSError:
+                        return check()
+                    if not chunk:
+                        return check()
+                    output += chunk
+            return check()
+
+        def plays():
+            return Session.read(files["media_log"]).count("play musica\t")
+
+        def type_keys(keys):
+            for key in keys:
+                os.write(fd, key)
+                read_until(lambda: False, 0.3)
+
+        try:
+            self.assertTrue(read_until(lambda: "Campo de pesquisa".encode() in output), output[-2000:])
+            type_keys([b"clipe", b"\r"])
+            self.assertTrue(read_until(lambda: EXTRA.encode() in output), output[-2000:])
+            type_keys([b"\r"])
+            self.assertTrue(read_until(lambda: plays() >= 1), output[-2000:])
+            type_keys([b"\x1b", b"\x1b[B", b"\r"])
+            self.assertTrue(read_until(lambda: plays() >= 2), output[-2000:])
+            type_keys([b"\x1b", b"\x1b", b"\r"])
+            read_until(lambda: False, 5)
+        finally:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            _, status = os.waitpid(pid, 0)
+        text = output.decode("utf-8", "replace")
+        self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, text[-2000:])
+        opened = [re.search(r"redirect\.php\?v=([^\"]+)", line).group(1)
+                  for line in Session.read(files["media_log"]).splitlines() if line.startswith("open ")]
+        self.assertEqual(opened, [video for _, video in results(files["work"])][:2], text[-2000:])
+        # Only our own drawing reached the terminal: the libraries' messages
+        # went to the log.
+        for noise in ("ALSA", "jack", "Jack", "PipeWire", "pipewire", "SDL", "mpv"):
+            self.assertNotIn(noise, text)
+        self.assertTrue(os.path.exists(os.path.join(state, "cantoria", "terminal.log")))
+
+
+def exchange(request, port=None, half_close=False, timeout=10):
+    """Sends raw bytes to the service; the status, headers and body of its answer."""
+    with socket.create_connection(("127.0.0.1", port or PORT), timeout=timeout) as c:
+        c.sendall(request)
+        if half_close:
+            c.shutdown(socket.SHUT_WR)
+        data = b""
+        while True:
+            chunk = c.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {k.lower(): v.strip() for k, _, v in (line.partition(":") for line in lines[1:])}
+    return int(lines[0].split()[1]), headers, body
+
+
+def get(path, extra="", host=None):
+    return exchange(f"GET {path} HTTP/1.1\r\nHost: {host or f'127.0.0.1:{PORT}'}\r\n{extra}\r\n".encode())
+
+
+class PageService(unittest.TestCase):
+    """The page service as the web server it is."""
+
+    @classmethod
+    def setUpClass(cls):
+        status, _, page = get("/youtube/index.php?q=mar")
+        assert status == 200
+        cls.video = re.search(rb"vid=([A-Za-z0-9_-]{11})", page).group(1).decode()
+        cls.media = media_bytes(cls.video)
+
+    def test_generated_pages_are_whole_whatever_range_is_asked(self):
+        for path in ("/youtube/index.php?q=mar", f"/youtube.php?video=x%3Fv%3D{self.video}", f"/watch?v={self.video}"):
+            _, _, whole = get(path)
+            for ranges in ("bytes=5-", "bytes=99999999-", "bytes=0-1,3-4"):
+                status, headers, body = get(path, f"Range: {ranges}\r\n")
+                self.assertEqual((status, body), (200, whole), (path, ranges))
+                self.assertNotIn("content-range", headers)
+
+    def test_media_gives_one_range_or_416_never_multipart(self):
+        size = len(self.media)
+        path = f"/redirect.php?v={self.video}"
+        cases = [("bytes=100-199", 206, self.media[100:200], f"bytes 100-199/{size}"),
+                 (f"bytes={size - 10}-", 206, self.media[-10:], f"bytes {size - 10}-{size - 1}/{size}"),
+                 ("bytes=-20", 206, self.media[-20:], f"bytes {size - 20}-{size - 1}/{size}"),
+                 ("bytes=99999999-", 416, b"", f"bytes */{size}"),
+                 ("bytes=0-1,5-", 200, self.media, None),
+                 (None, 200, self.media, None)]
+        for ranges, status, body, content_range in cases:
+            got_status, headers, got_body = get(path, f"Range: {ranges}\r\n" if ranges else "")
+            self.assertEqual(got_status, status, ranges)
+            self.assertEqual(got_body, body, ranges)
+            self.assertEqual(headers.get("content-range"), content_range, ranges)
+            self.assertNotIn("multipart", headers.get("content-type", ""), ranges)
+            self.assertEqual(int(headers["content-length"]), len(body), ranges)
+
+    def test_only_this_machines_names_are_answered(self):
+        for host, status in ((f"127.0.0.1:{PORT}", 200), (f"localhost:{PORT}", 200), ("127.0.0.1", 200),
+                             (f"rebinding.example:{PORT}", 403), ("127.0.0.1:1", 403)):
+            got, _, body = get("/youtube/index.php?q=mar", host=host)
+            self.assertEqual(got, status, host)
+            if status == 403:
+                self.assertNotIn(SEA.encode(), body)
+
+    def test_idle_and_slow_clients_do_not_hold_up_a_request(self):
+        waiting = []
+        try:
+            for i in range(200):
+                c = socket.create_connection(("127.0.0.1", PORT), timeout=10)
+                if i % 2:
+                    c.sendall(b"GET /youtube/index.php?q=mar HTTP/1.1\r\nHost: 127")  # and no more
+                waiting.append(c)
+            started = time.monotonic()
+            status, _, _ = get("/youtube/index.php?q=mar")
+            self.assertEqual(status, 200)
+            self.assertLess(time.monotonic() - started, 1.5)
+        finally:
+            for c in waiting:
+                c.close()
+
+    def test_a_half_closed_client_gets_its_answer(self):
+        status, _, body = exchange(f"GET /youtube/index.php?q=mar HTTP/1.0\r\nHost: 127.0.0.1:{PORT}\r\n\r\n".encode(),
+                                   half_close=True)
+        self.assertEqual(status, 200)
+        self.assertIn(SEA.encode(), body)
+
 
 
 def main():

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Vidaria-light in the real window on a virtual X server: a search typed with
-# xdotool, a video played inside the console window (a screenshot is kept),
-# then back to the search and out.
+# xdotool, two videos in a row played inside the console window (a
+# screenshot is kept), then back to the search and out.
 #
 #   vidaria_window.sh PROGRAM SONARA_INI SCREEN_FILE TRANSCRIPT_FILE ARTEFACTS
 set -u
@@ -24,25 +24,40 @@ fail() { echo "FALHOU: $*"; exit 1; }
 wait_for_program_window "$pid"
 focus_program_window 200 200
 sleep 1
-xdotool type --delay 60 mar
+xdotool type --delay 60 clipe
 xdotool key Return
 # The results menu is up when the window takes the search's title.
 for _ in $(seq 300); do
-  [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "mar - Vidaria-light" ] && break
+  [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "clipe - Vidaria-light" ] && break
   sleep 0.1
 done
-[ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "mar - Vidaria-light" ] || fail "o menu de resultados não apareceu"
+[ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "clipe - Vidaria-light" ] || fail "o menu de resultados não apareceu"
 sleep 0.5
+
+# children_are CONDITION: waits up to 30 s until the number of child windows
+# (the player's video) satisfies the test expression, e.g. "-gt 0".
+children_are() {
+  for _ in $(seq 300); do
+    children=$(xwininfo -children -id "$wid" 2>/dev/null | sed -n 's/^ *\([0-9]*\) childr\?e\?n\?.*/\1/p' | head -n1)
+    # shellcheck disable=SC2086
+    [ "${children:-0}" $1 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Two different videos in a row, each inside the window.
 xdotool key Return
-children=0
-for _ in $(seq 300); do
-  children=$(xwininfo -children -id "$wid" 2>/dev/null | sed -n 's/^ *\([0-9]*\) childr\?e\?n\?.*/\1/p' | head -n1)
-  [ "${children:-0}" -gt 0 ] && break
-  sleep 0.1
-done
-[ "${children:-0}" -gt 0 ] || fail "o vídeo não apareceu dentro da janela"
+children_are "-gt 0" || fail "o vídeo não apareceu dentro da janela"
 sleep 1.5
 import -window root "$artefacts/vidaria_janela.png" 2>/dev/null || xwd -root -silent >"$artefacts/vidaria_janela.xwd"
+xdotool key Escape
+children_are "-eq 0" || fail "o vídeo não saiu da janela com Escape"
+xdotool key Down
+sleep 0.3
+xdotool key Return
+children_are "-gt 0" || fail "o segundo vídeo não apareceu dentro da janela"
+sleep 1
 xdotool key Escape
 sleep 1
 xdotool key Escape

@@ -271,6 +271,9 @@ class MpvService final : public MediaService {
       // that would share our own SDL state. A software renderer (virtual
       // displays, machines without a graphics driver) is accepted as is.
       mpv->set_option_string(h, "vo", "gpu,xv,x11");
+      // Without a sound device the picture still plays, on the clock of a
+      // silent output, instead of the file ending at once.
+      mpv->set_option_string(h, "ao", "pipewire,pulse,alsa,jack,null");
       mpv->set_option_string(h, "gpu-context", "x11egl");
       mpv->set_option_string(h, "gpu-sw", "yes");
     }

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,6 +53,12 @@ struct TerminalRestore {
   int out_fd = -1;  // and the restoring sequence written here
   struct termios saved {};
   int wake_fd = -1;  // write end of the wake-up pipe
+  // While the window owns the terminal, what libraries write on standard
+  // error (sound servers' complaints...) goes to a log instead of over the
+  // grid; the real standard error is kept here and comes back with the
+  // terminal.
+  std::string stderr_log;  // empty: standard error is left alone
+  int saved_stderr = -1;
   std::atomic<bool> close_requested{false};
   std::atomic<bool> resized{false};
   std::atomic<bool> continued{false};
@@ -73,6 +80,21 @@ void restore_terminal() {
   if (!g_restore.active.exchange(false)) return;
   write_all(g_restore.out_fd, kRestoreSequence, sizeof kRestoreSequence - 1);
   tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);
+  if (g_restore.saved_stderr >= 0) {
+    dup2(g_restore.saved_stderr, STDERR_FILENO);
+    close(g_restore.saved_stderr);
+    g_restore.saved_stderr = -1;
+  }
+}
+
+void divert_stderr() {
+  if (g_restore.stderr_log.empty() || g_restore.saved_stderr >= 0 || !isatty(STDERR_FILENO)) return;
+  int log = ::open(g_restore.stderr_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (log < 0) log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (log < 0) return;
+  g_restore.saved_stderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (g_restore.saved_stderr >= 0) dup2(log, STDERR_FILENO);
+  close(log);
 }
 
 void poke_wake_pipe() {
@@ -168,6 +190,7 @@ class TerminalWindow final : public Window {
     const struct termios raw = raw_mode(saved);
     if (tcsetattr(in_fd_, TCSAFLUSH, &raw) != 0) return false;
     g_restore.active = true;
+    divert_stderr();
     write_all(out_fd_, kEnterSequence, sizeof kEnterSequence - 1);
     created_ = true;
     if (!title_set_) set_title(settings.title);
@@ -458,7 +481,22 @@ bool terminal_probe(std::string& why) {
   return false;
 }
 
+// The log of what libraries say while the terminal shows the program:
+// cantoria/terminal.log in $XDG_STATE_HOME (~/.local/state when unset),
+// when that folder exists; else they are silenced.
+std::string stderr_log_path() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string base = state && *state ? state : (home && *home ? std::string(home) + "/.local/state" : "");
+  struct stat info {};
+  if (base.empty() || ::stat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "/dev/null";
+  const std::string dir = base + "/cantoria";
+  ::mkdir(dir.c_str(), 0700);
+  return dir + "/terminal.log";
+}
+
 bool create_terminal_platform(Platform& p, std::string& error) {
+  g_restore.stderr_log = stderr_log_path();
   int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
   if (!isatty(in_fd) || !isatty(out_fd)) {
     in_fd = out_fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
