@@ -185,13 +185,14 @@ void mouse_double_click(FormsRuntime& rt, AutomationState& st, int x, int y) {
 }
 
 bool title_matches(std::string_view title, std::string_view pattern) {
-  const bool at_start = !pattern.empty() && pattern.front() == '*';
+  // An empty pattern (an empty variable, say) finds no window: it must never
+  // pick whichever window happens to come first. A lone star still asks
+  // for any title that begins with nothing, as written.
+  if (pattern.empty()) return false;
+  const bool at_start = pattern.front() == '*';
   if (at_start) pattern.remove_prefix(1);
   const bool at_end = !pattern.empty() && pattern.back() == '*';
   if (at_end) pattern.remove_suffix(1);
-  // Nothing to look for ("", "*", "**", an empty variable) finds no window:
-  // it must never pick whichever window happens to come first.
-  if (pattern.empty()) return false;
   if (at_start && at_end) return title == pattern;
   if (at_start) return title.substr(0, pattern.size()) == pattern;
   if (at_end) return title.size() >= pattern.size() && title.substr(title.size() - pattern.size()) == pattern;

@@ -57,8 +57,8 @@ bool accent_of(uint8_t c, platform::DeadKey& accent, char& base);
 
 // A title pattern: a leading star anchors it at the start of the title, a
 // trailing one at the end, both make it the whole title, none lets it occur
-// anywhere; a pattern with no text besides its stars matches nothing. Both
-// sides are upper-cased by the caller.
+// anywhere; an empty pattern matches nothing. Both sides are upper-cased by
+// the caller.
 bool title_matches(std::string_view title, std::string_view pattern);
 
 // A window's title in Windows-1252, cut to `limit` characters; empty when
