@@ -113,9 +113,9 @@ class HeadlessWindow : public Window {
   }
   void work_area(int& width, int& height) const override;
 
-  // Posts Close after a termination signal (see HeadlessOptions) and types
-  // a key held back by a pause once the pause is over, so a program busy
-  // in a loop that never waits still hears it.
+  // Posts Close after a termination signal (see HeadlessOptions) and, on
+  // the real clock, types a key held back by a pause once the pause is
+  // over, so a program busy in a loop that never waits still hears it.
   void pump(EventQueue&) override;
   void wait(int timeout_ms) override;
   void wake() override;

@@ -270,8 +270,11 @@ bool HeadlessWindow::key_welcome() const {
 
 void HeadlessWindow::pump(EventQueue&) {
   if (close_on_signal()) return;
-  // Only a key that waited for its pause: the others still come at waits.
-  if (next_key_ < keys_.size() && next_key_due_ms_ != 0 && key_welcome() && clock_.now_ms() >= next_key_due_ms_)
+  // Only a key that waited for its pause, on the real clock (the virtual
+  // one stands still while the program runs): the others still come at
+  // waits, so runs on the virtual clock type exactly as they did.
+  if (!clock_.fast() && next_key_ < keys_.size() && next_key_due_ms_ != 0 && key_welcome() &&
+      clock_.now_ms() >= next_key_due_ms_)
     deliver_next_key();
 }
 
