@@ -81,9 +81,10 @@ std::string create_private_temp_file(const std::string& suffix);
 
 // A C stream on a file (modes as fopen's; give "b": bytes go through as
 // they are on every system). Names reach the system whatever its code page.
-// Only a regular file opens: a FIFO, a device or a folder is refused at
-// once (file_status tells them apart), where opening it could wait for a
-// writer or a reader that never comes, or read without end.
+// Only a regular file opens (for writing, a character device such as
+// /dev/null too): a FIFO, a device to read or a folder is refused at once
+// (file_status tells them apart), where opening it could wait for a writer
+// or a reader that never comes, or read without end.
 std::FILE* open_file(const std::string& path, const char* mode);
 
 // A file written whole or not at all. The bytes go to a new file of a name

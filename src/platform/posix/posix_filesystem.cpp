@@ -50,8 +50,9 @@ constexpr size_t kCopyBlock = 30000;
 
 // Opens without waiting (a FIFO with nobody at the other end would hold
 // open() for ever) and keeps the descriptor only for a regular file, which
-// then blocks as usual. -1 with errno set otherwise; ENODEV for a FIFO, a
-// device or a socket, EISDIR for a folder.
+// then blocks as usual; for writing, a character device too (/dev/null,
+// /dev/full), which takes bytes without waiting. -1 with errno set
+// otherwise; ENODEV for a FIFO, a device or a socket, EISDIR for a folder.
 int open_regular(const char* path, int flags, mode_t mode = 0666) {
   int fd;
   do fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
@@ -61,7 +62,8 @@ int open_regular(const char* path, int flags, mode_t mode = 0666) {
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (writing && S_ISCHR(st.st_mode)))) {
     const int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     ::close(fd);
     errno = error;

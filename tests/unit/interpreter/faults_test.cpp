@@ -366,7 +366,10 @@ TEST(Faults, OpeningAFifoOrADeviceIsRefusedAtOnce) {
     const RunResult r = run_lines(*rt, {c.line});
     EXPECT_LT(seconds_since(started), 10.0);
     EXPECT_TRUE(r.failed);
-    EXPECT_NE(console_screen_text(*rt).find("arquivo comum"), std::string::npos);
+    const std::vector<std::string> words = testing::said(*rt);
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                            [](const std::string& w) { return w.find("arquivo comum") != std::string::npos; }))
+        << "the reason was not said";
   }
   std::system(("rm -rf '" + dir + "'").c_str());
 }
