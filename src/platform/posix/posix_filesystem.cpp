@@ -225,11 +225,28 @@ CopyResult copy_file(const std::string& from, const std::string& to) {
   if (in.fd < 0) return errno == ENODEV ? CopyResult::not_regular : CopyResult::source_unopened;
   // Onto itself the copy would replace the file with the file: nothing to do.
   if (same_file(from, to)) return CopyResult::same_file;
+  auto buffer = std::make_unique<char[]>(kCopyBlock);
+  // A character device (/dev/null, /dev/full) has nothing to replace: the
+  // bytes go to it directly.
+  if (struct stat target {}; ::stat(to.c_str(), &target) == 0 && S_ISCHR(target.st_mode)) {
+    Fd out(open_regular(to.c_str(), O_WRONLY));
+    if (out.fd < 0) return CopyResult::target_unopened;
+    for (;;) {
+      const ssize_t got = read_block(in.fd, buffer.get(), kCopyBlock);
+      if (got < 0) return CopyResult::read_failed;
+      for (ssize_t put = 0; put < got;) {
+        const ssize_t n = ::write(out.fd, buffer.get() + put, static_cast<size_t>(got - put));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return CopyResult::write_failed;
+        put += n;
+      }
+      if (static_cast<size_t>(got) < kCopyBlock) return CopyResult::copied;
+    }
+  }
   ReplacingFile out(to);
   if (out.state() == ReplacingFile::State::refused_special)
     return is_directory(to) ? CopyResult::target_unopened : CopyResult::not_regular;
   if (!out.stream()) return CopyResult::target_unopened;
-  auto buffer = std::make_unique<char[]>(kCopyBlock);
   for (;;) {
     const ssize_t got = read_block(in.fd, buffer.get(), kCopyBlock);
     if (got < 0) return CopyResult::read_failed;
