@@ -36,6 +36,9 @@ PREFIX ?= $(HOME)/.local
 # minute and a half in all) and in `make fuzz`.
 FUZZ_SECONDS ?= 4
 FUZZ_LONG_SECONDS ?= 60
+# Inputs a second below which `make fuzz` calls a target broken (it searches
+# next to nothing); the short run of `make test` only shows the rates.
+FUZZ_MIN_RATE ?= 10
 ASAN_CC ?= clang
 ASAN_CXX ?= clang++
 CMAKE_FLAGS ?=
@@ -137,7 +140,7 @@ fuzz: bootstrap
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCANTORIA_FUZZ=ON -DCANTORIA_BENCH=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
-	bash scripts/run_fuzzers $(BUILD_FUZZ)/fuzz $(FUZZ_LONG_SECONDS)
+	FUZZ_MIN_RATE=$(FUZZ_MIN_RATE) bash scripts/run_fuzzers $(BUILD_FUZZ)/fuzz $(FUZZ_LONG_SECONDS)
 
 bench: build
 	bash scripts/run_benchmarks $(BUILD)

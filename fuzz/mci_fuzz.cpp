@@ -1,5 +1,5 @@
 // MCI command strings as scripts send them, one a line, to a player that
-// keeps time but plays nothing: every command answers (an empty text for
+// keeps the virtual time but plays nothing: every command answers (an empty text for
 // an error), answers fit the caller's buffer, and waits end.
 
 #include <cstddef>
@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   ConsoleRuntime& rt = runtime();
   AutomationState st;
-  st.media = platform::make_recording_media_service(std::make_shared<std::vector<std::string>>(), 3000);
+  // The player keeps the runtime's virtual clock, so "wait" commands pass
+  // at once rather than in real seconds.
+  st.media = platform::make_recording_media_service(std::make_shared<std::vector<std::string>>(), 3000,
+                                                    rt.platform->clock.get());
   size_t start = 0;
   for (int lines = 0; lines < 32 && start < input.size(); ++lines) {
     size_t end = input.find('\n', start);

@@ -3,6 +3,7 @@
 #include "forms/menu_form.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "console/console.h"
 #include "console/key_codes.h"
@@ -99,6 +100,13 @@ bool mark_key(MenuState& m, uint8_t key) {
   }
 }
 
+// A step from wherever the menu was started, however far past its end,
+// lands at most one place outside the items (the checks after the move
+// bring it back with a warning).
+void move_current(MenuState& m, int step) {
+  m.current = static_cast<int>(std::clamp<int64_t>(int64_t{m.current} + step, -1, count(m)));
+}
+
 bool ends_choice(uint8_t code) {
   return (code >= kF1 && code <= kF12) || code == kLeft || code == kRight ||
          (code >= kControlF1 && code <= kControlF12);
@@ -128,7 +136,7 @@ MenuChoice menu_run(FormsRuntime& rt, int start, bool speak_first) {
   MenuState& m = rt.forms.menu;
   const uint8_t saved_attribute = console_attribute(rt);
   const int normal_colour = saved_attribute & 15;
-  m.current = start - 1;
+  m.current = static_cast<int>(std::max<int64_t>(int64_t{start} - 1, -1));
   bool speaking = speak_first;
   MenuChoice choice;
   for (;; speaking = true) {
@@ -152,16 +160,16 @@ MenuChoice menu_run(FormsRuntime& rt, int start, bool speak_first) {
     }
     switch (code) {
       case kDown:
-        ++m.current;
+        move_current(m, 1);
         break;
       case kUp:
-        --m.current;
+        move_current(m, -1);
         break;
       case kPageDown:
-        m.current += kPageStep;
+        move_current(m, kPageStep);
         break;
       case kPageUp:
-        m.current -= kPageStep;
+        move_current(m, -kPageStep);
         break;
       case kHome:
       case kControlPageUp:

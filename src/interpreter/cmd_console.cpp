@@ -11,6 +11,7 @@
 #include "forms/line_input.h"
 #include "interpreter/file_slots.h"
 #include "interpreter/handlers.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/interpreter_runtime.h"
 #include "interpreter/scanner.h"
 #include "speech/front_end.h"
@@ -140,12 +141,23 @@ bool cmd_le(InterpreterRuntime& rt, std::string_view args) {
   if (form == LineForm::File) {
     std::string line;
     if (net::Connection* conn = file_slot_connection(rt, slot)) {
-      const bool got = net::conn_read_line(rt, rt.net, *conn, line, kConnectionLineSeconds);
+      const bool got = net::conn_read_line(rt, rt.net, *conn, line, kConnectionLineSeconds, kMaxValueBytes);
+      if (!got && line.size() > kMaxValueBytes) {
+        rt.interp.check_status = 1;
+        return fail_with(rt, kValueTooLong);
+      }
       rt.interp.check_status = got ? 0 : 1;
       variable(rt, target) = line;
       return true;
     }
-    if (!file_slot_read_line(rt, slot, line)) return fail_with(rt, kFileError);
+    switch (file_slot_read_line(rt, slot, line)) {
+      case SlotLine::not_open:
+        return fail_with(rt, kFileError);
+      case SlotLine::too_long:
+        return fail_with(rt, kValueTooLong);
+      case SlotLine::read:
+        break;
+    }
     variable(rt, target) = line;
     return true;
   }

@@ -1,6 +1,7 @@
 // File and directory commands: the file slots (ABRE, FECHA, CHECA), whole
 // files (REMOVE, RENOMEIA, REPLICA, TAMARQ), folders (DIR) and the folder
 // search (BUSCA). Every name goes through the Windows-path file layer.
+#include <cerrno>
 #include <string>
 
 #include "config/script_files.h"
@@ -29,11 +30,27 @@ std::string rename_target(InterpreterRuntime& rt, const std::string& old_native,
   return native_cut == std::string::npos ? last : target.substr(0, native_cut + 1) + last;
 }
 
+// The status CHECA reads after a copy: 0 when it was made, else the
+// system's error number (100 when it gave none).
+int copy_status(platform::CopyResult result, int error) {
+  switch (result) {
+    case platform::CopyResult::copied:
+    case platform::CopyResult::same_file:
+      return 0;
+    default:
+      return error != 0 ? error : 100;
+  }
+}
+
 bool copy_file(InterpreterRuntime& rt, const std::string& source, const std::string& destination,
                bool tolerant) {
   const std::string from = to_native_path(rt.config, source);
   const std::string to = to_native_path(rt.config, destination);
-  switch (platform::copy_file(from, to)) {
+  errno = 0;
+  const platform::CopyResult result = platform::copy_file(from, to);
+  // With "&" the script goes on and asks CHECA whether the copy was made.
+  rt.interp.check_status = copy_status(result, errno);
+  switch (result) {
     case platform::CopyResult::copied:
     case platform::CopyResult::same_file:
       return true;
@@ -43,6 +60,12 @@ bool copy_file(InterpreterRuntime& rt, const std::string& source, const std::str
       return tolerant;
     case platform::CopyResult::target_unopened:
       return tolerant;
+    case platform::CopyResult::not_regular:
+      if (tolerant) return true;
+      write_line_and_speak(rt, "Não é um arquivo comum: "_cp +
+                                   (platform::file_status(from).kind == platform::FileKind::other ? source
+                                                                                                  : destination));
+      return false;
     case platform::CopyResult::read_failed:
       if (tolerant) return true;
       write_line_and_speak(rt, "Erro no processamento de arquivo " + source);
@@ -78,7 +101,10 @@ bool cmd_abre(InterpreterRuntime& rt, std::string_view args) {
   std::string name;
   const bool read = read_file_number(rest, slot) && read_value(rt, rest, name) && !name.empty();
   if (!read || !file_slot_open_file(rt, slot, name, append)) {
-    write_line_and_speak(rt, "Erro na abertura do arquivo " + name);
+    // A FIFO or a device is refused rather than waited on or read for ever.
+    const bool special =
+        read && platform::file_status(to_native_path(rt.config, name)).kind == platform::FileKind::other;
+    write_line_and_speak(rt, "Erro na abertura do arquivo " + name + (special ? ": não é um arquivo comum"_cp : ""));
     return false;
   }
   return true;

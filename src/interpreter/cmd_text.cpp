@@ -1,10 +1,12 @@
 // Text, arithmetic and encoding commands. Each changes one variable in place
 // (the language has no expressions outside parentheses).
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 
 #include "interpreter/handlers.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/mime.h"
 #include "interpreter/scanner.h"
 #include "interpreter/text_ops.h"
@@ -75,6 +77,10 @@ bool convert_in_place(InterpreterRuntime& rt, std::string_view args, std::string
   std::string value;
   if (!read_value(rt, rest, value)) return false;
   const std::string converted = convert(value);
+  if (converted.size() > kMaxValueBytes) {
+    write_line_and_speak(rt, kValueTooLong);
+    return false;
+  }
   rest = args;
   VarSlot slot;
   if (!read_variable(rt, rest, slot)) return false;
@@ -95,7 +101,26 @@ bool file_codec(InterpreterRuntime& rt, std::string_view args,
   std::string_view rest = args;
   std::string source, destination;
   if (!read_value(rt, rest, source) || !read_value(rt, rest, destination)) return false;
-  return codec(rt, source, destination) == FileCodecResult::ok;
+  switch (codec(rt, source, destination)) {
+    case FileCodecResult::ok:
+      return true;
+    case FileCodecResult::source_missing:
+    case FileCodecResult::cannot_create:
+      return false;
+    case FileCodecResult::io_error:
+      write_line_and_speak(rt, "Erro na escrita de arquivo " + destination);
+      return false;
+    case FileCodecResult::same_file:
+      write_line_and_speak(rt, "Origem e destino são o mesmo arquivo: "_cp + destination);
+      return false;
+    case FileCodecResult::source_not_regular:
+      write_line_and_speak(rt, "Não é um arquivo comum: "_cp + source);
+      return false;
+    case FileCodecResult::target_not_regular:
+      write_line_and_speak(rt, "Não é um arquivo comum: "_cp + destination);
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -131,7 +156,12 @@ bool cmd_concatena(InterpreterRuntime& rt, std::string_view args) {
   VarSlot slot;
   std::string value;
   if (!read_variable(rt, rest, slot) || !read_value(rt, rest, value) || !rest.empty()) return false;
-  variable(rt, slot) += value;
+  std::string& text = variable(rt, slot);
+  if (value.size() > kMaxValueBytes - std::min(kMaxValueBytes, text.size())) {
+    write_line_and_speak(rt, kValueTooLong);
+    return false;
+  }
+  text += value;
   return true;
 }
 
@@ -164,7 +194,12 @@ bool cmd_substitui(InterpreterRuntime& rt, std::string_view args) {
   if (!read_variable(rt, rest, slot) || !read_value(rt, rest, old_text) || !read_value(rt, rest, new_text))
     return false;
   std::string& text = variable(rt, slot);
-  text = replace_from_right(text, old_text, new_text);
+  std::string replaced;
+  if (!replace_from_right(text, old_text, new_text, kMaxValueBytes, replaced)) {
+    write_line_and_speak(rt, kValueTooLong);
+    return false;
+  }
+  text = std::move(replaced);
   return true;
 }
 

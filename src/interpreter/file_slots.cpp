@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "config/script_files.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/interpreter_runtime.h"
 #include "platform/file_paths.h"
 #include "platform/filesystem.h"
@@ -59,13 +60,13 @@ bool file_slot_write_line(InterpreterRuntime& rt, int slot, std::string_view tex
   return true;
 }
 
-bool file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line) {
+SlotLine file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line) {
   FileSlot* s = open_text_file_slot(rt, slot);
-  if (!s) return false;
+  if (!s) return SlotLine::not_open;
   line.clear();
   if (s->at_end) {
     set_check_status(rt, 1);
-    return true;
+    return SlotLine::read;
   }
   errno = 0;
   bool got_any = false;
@@ -75,7 +76,7 @@ bool file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line) {
       if (std::ferror(s->file)) {
         std::clearerr(s->file);
         set_check_status(rt, io_error_code());
-        return true;
+        return SlotLine::read;
       }
       s->at_end = true;
       break;
@@ -86,13 +87,20 @@ bool file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line) {
     }
     got_any = true;
     if (c == '\n') break;
+    // A file without line ends (or a device that never ends) must not
+    // take all the memory.
+    if (line.size() >= kMaxValueBytes) {
+      line.clear();
+      set_check_status(rt, kGenericIoError);
+      return SlotLine::too_long;
+    }
     line += static_cast<char>(c);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A last line without its line end is still a line; the end is reported
   // by the read after it.
   set_check_status(rt, got_any ? 0 : 1);
-  return true;
+  return SlotLine::read;
 }
 
 bool file_slot_open_file(InterpreterRuntime& rt, int slot, std::string_view name, bool append) {

@@ -53,11 +53,12 @@ bool file_slot_is_connection(const InterpreterRuntime& rt, int slot);
 // true, with check_status set to 0 when written or to the error code.
 bool file_slot_write_line(InterpreterRuntime& rt, int slot, std::string_view text, bool line_break);
 
-// LE #n on a file: one line without its end (CR LF or LF). Returns false when
-// the slot holds no open file. At the end of the file (or at a Control+Z) the
-// line is empty and check_status is 1; otherwise check_status is 0, or the
-// error code when the read failed.
-bool file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line);
+// LE #n on a file: one line without its end (CR LF or LF). At the end of the
+// file (or at a Control+Z) the line is empty and check_status is 1;
+// otherwise check_status is 0, or the error code when the read failed. A
+// line longer than kMaxValueBytes is not kept (too_long).
+enum class SlotLine { read, not_open, too_long };
+SlotLine file_slot_read_line(InterpreterRuntime& rt, int slot, std::string& line);
 
 // Opens a text file on a slot, closing whatever the slot held first. append:
 // open at the end, creating the file when missing; else read from the start.

@@ -1,5 +1,9 @@
 #include "interpreter/interpreter.h"
 
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+
 #include "config/config.h"
 #include "console/console.h"
 #include "forms/startup.h"
@@ -73,11 +77,15 @@ void start_interpreter(InterpreterRuntime& rt, std::string_view program_name) {
 bool add_script_line(InterpreterRuntime& rt, std::string_view text, int number) {
   if (number < 1 || number > kMaxScriptLines) return false;
   InterpreterState& st = rt.interp;
-  if (static_cast<int>(st.script_lines.size()) < number) {
-    st.script_lines.resize(number);
-    st.decoded_lines.resize(number);
+  try {
+    if (static_cast<int>(st.script_lines.size()) < number) {
+      st.script_lines.resize(number);
+      st.decoded_lines.resize(number);
+    }
+    st.script_lines[number - 1].assign(text);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  st.script_lines[number - 1].assign(text);
   st.decoded_lines[number - 1] = DecodedLine{};
   st.line_count = number;
   invalidate_labels(rt);
@@ -93,9 +101,37 @@ RunResult run_script(InterpreterRuntime& rt) {
   st.call_depth = 0;
   st.check_status = 0;
 
-  while (st.current_line <= st.line_count && !st.stop_flag && !st.error_flag && !rt.quitting) {
-    execute_stored_line(rt, st.current_line);
-    if (!st.stop_flag && !st.error_flag) ++st.current_line;
+  // A loop that never waits must still hear Control+Break, a closed window
+  // and a termination signal: every few hundred lines the clock is read, and
+  // the window is pumped when 10 ms have passed or a few thousand lines ran
+  // (a clock that only moves at waits never passes the 10 ms).
+  constexpr int kLinesBetweenClockReads = 256;
+  constexpr int kClockReadsBetweenPumps = 16;
+  constexpr uint64_t kPumpIntervalMs = 10;
+  int lines_to_clock_read = kLinesBetweenClockReads;
+  int clock_reads_to_pump = kClockReadsBetweenPumps;
+  uint64_t last_pump_ms = console_now_ms(rt);
+
+  try {
+    while (st.current_line <= st.line_count && !st.stop_flag && !st.error_flag && !rt.quitting) {
+      execute_stored_line(rt, st.current_line);
+      if (!st.stop_flag && !st.error_flag) ++st.current_line;
+      if (--lines_to_clock_read > 0) continue;
+      lines_to_clock_read = kLinesBetweenClockReads;
+      const uint64_t now = console_now_ms(rt);
+      if (--clock_reads_to_pump > 0 && now - last_pump_ms < kPumpIntervalMs) continue;
+      clock_reads_to_pump = kClockReadsBetweenPumps;
+      last_pump_ms = now;
+      pump_all_messages(rt);
+    }
+  } catch (const std::bad_alloc&) {
+    // The line that wanted more memory than there is fails like any command
+    // that fails; what it held is freed on the way here.
+    st.error_flag = true;
+    write_line_and_speak(rt, kOutOfMemory);
+  } catch (const std::length_error&) {  // a text longer than the library allows
+    st.error_flag = true;
+    write_line_and_speak(rt, kOutOfMemory);
   }
 
   // The store is spent: a second run finds nothing.

@@ -6,6 +6,7 @@
 
 #include "config/script_files.h"
 #include "platform/file_paths.h"
+#include "platform/filesystem.h"
 #include "interpreter/interpreter_runtime.h"
 
 namespace cantoria {
@@ -226,26 +227,36 @@ bool decode_base64_stream(std::FILE* in, std::FILE* out) {
   }
 }
 
-FileCodecResult encode_base64_file(InterpreterRuntime& rt, std::string_view source, std::string_view destination) {
-  if (!script_file_exists(rt.config, source)) return FileCodecResult::source_missing;
-  File in(open_script_file(rt.config, source, "rb"));
+namespace {
+
+// Reads one file into another through a codec. The target is replaced only
+// once the whole result is on the disk; a source that is the target itself
+// (under any spelling of its name) is refused before anything is opened.
+FileCodecResult run_file_codec(InterpreterRuntime& rt, std::string_view source, std::string_view destination,
+                               bool (*codec)(std::FILE*, std::FILE*)) {
+  const std::string from = to_native_path(rt.config, source);
+  const std::string to = to_native_path(rt.config, destination);
+  const platform::FileKind kind = platform::file_status(from).kind;
+  if (kind == platform::FileKind::other) return FileCodecResult::source_not_regular;
+  if (kind != platform::FileKind::file) return FileCodecResult::source_missing;
+  if (platform::same_file(from, to)) return FileCodecResult::same_file;
+  File in(platform::open_file(from, "rb"));
   if (!in) return FileCodecResult::source_missing;
-  File out(open_script_file(rt.config, destination, "wb"));
-  if (!out) return FileCodecResult::cannot_create;
-  bool ok = encode_base64_stream(in.get(), out.get());
-  ok = std::fclose(out.release()) == 0 && ok;
-  return ok ? FileCodecResult::ok : FileCodecResult::io_error;
+  platform::ReplacingFile out(to);
+  if (out.state() == platform::ReplacingFile::State::refused_special) return FileCodecResult::target_not_regular;
+  if (!out.stream()) return FileCodecResult::cannot_create;
+  const bool ok = codec(in.get(), out.stream());
+  return ok && out.commit() ? FileCodecResult::ok : FileCodecResult::io_error;
+}
+
+}  // namespace
+
+FileCodecResult encode_base64_file(InterpreterRuntime& rt, std::string_view source, std::string_view destination) {
+  return run_file_codec(rt, source, destination, encode_base64_stream);
 }
 
 FileCodecResult decode_base64_file(InterpreterRuntime& rt, std::string_view source, std::string_view destination) {
-  if (!script_file_exists(rt.config, source)) return FileCodecResult::source_missing;
-  File in(open_script_file(rt.config, source, "rb"));
-  if (!in) return FileCodecResult::source_missing;
-  File out(open_script_file(rt.config, destination, "wb"));
-  if (!out) return FileCodecResult::cannot_create;
-  bool ok = decode_base64_stream(in.get(), out.get());
-  ok = std::fclose(out.release()) == 0 && ok;
-  return ok ? FileCodecResult::ok : FileCodecResult::io_error;
+  return run_file_codec(rt, source, destination, decode_base64_stream);
 }
 
 }  // namespace cantoria

@@ -29,7 +29,15 @@ bool encode_base64_stream(std::FILE* in, std::FILE* out);
 // then ends where the failure happened).
 bool decode_base64_stream(std::FILE* in, std::FILE* out);
 
-enum class FileCodecResult { ok, source_missing, cannot_create, io_error };
+enum class FileCodecResult {
+  ok,
+  source_missing,
+  cannot_create,
+  io_error,     // the target keeps what it held
+  same_file,    // both names lead to one file: nothing was done
+  source_not_regular,  // a FIFO or a device
+  target_not_regular,  // a FIFO, a device or a folder
+};
 // CODARQBASE64 and DECODARQBASE64 on script file names.
 FileCodecResult encode_base64_file(InterpreterRuntime& rt, std::string_view source, std::string_view destination);
 FileCodecResult decode_base64_file(InterpreterRuntime& rt, std::string_view source, std::string_view destination);

@@ -29,16 +29,31 @@ size_t number_suffix_start(std::string_view text) {
 
 std::string replace_from_right(std::string_view text, std::string_view old_text, std::string_view new_text) {
   std::string out;
+  replace_from_right(text, old_text, new_text, SIZE_MAX, out);
+  return out;
+}
+
+bool replace_from_right(std::string_view text, std::string_view old_text, std::string_view new_text,
+                        size_t max_size, std::string& out) {
+  out.clear();
   if (old_text.empty()) {
-    out.reserve(text.size() * (new_text.size() + 1) + new_text.size());
+    // text.size() + (text.size() + 1) * new_text.size(), without wrapping.
+    const size_t inserts = text.size() + 1;
+    if (new_text.size() != 0 && inserts > (max_size - std::min(max_size, text.size())) / new_text.size())
+      return false;
+    out.reserve(text.size() + inserts * new_text.size());
     for (char c : text) {
       out += new_text;
       out += c;
     }
     out += new_text;
-    return out;
+    return true;
   }
-  if (text.size() < old_text.size()) return std::string(text);
+  if (text.size() < old_text.size()) {
+    if (text.size() > max_size) return false;
+    out.assign(text);
+    return true;
+  }
   // Matches from the right, each one ending before the one found after it.
   std::vector<size_t> matches;
   size_t limit = text.size() - old_text.size();
@@ -49,7 +64,13 @@ std::string replace_from_right(std::string_view text, std::string_view old_text,
     if (at < old_text.size()) break;
     limit = at - old_text.size();
   }
-  out.reserve(text.size() + matches.size() * new_text.size());
+  // No wrapping: the matches do not overlap, so they remove at most the
+  // whole text, and each inserts at most max_size.
+  const size_t kept = text.size() - matches.size() * old_text.size();
+  if (kept > max_size ||
+      (new_text.size() != 0 && matches.size() > (max_size - kept) / new_text.size()))
+    return false;
+  out.reserve(kept + matches.size() * new_text.size());
   size_t from = 0;
   for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
     out.append(text, from, *it - from);
@@ -57,7 +78,7 @@ std::string replace_from_right(std::string_view text, std::string_view old_text,
     from = *it + old_text.size();
   }
   out.append(text, from);
-  return out;
+  return true;
 }
 
 }  // namespace cantoria

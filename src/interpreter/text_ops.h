@@ -23,5 +23,9 @@ size_t number_suffix_start(std::string_view text);
 // is never searched again. An empty old_text puts new_text before every
 // character and once at the end.
 std::string replace_from_right(std::string_view text, std::string_view old_text, std::string_view new_text);
+// The same into `out`; false, and nothing built, when the result would be
+// longer than max_size.
+bool replace_from_right(std::string_view text, std::string_view old_text, std::string_view new_text,
+                        size_t max_size, std::string& out);
 
 }  // namespace cantoria

@@ -70,10 +70,12 @@ enum class CopyResult {
   same_file,        // both names lead to one file: nothing was done
   source_unopened,  // nothing was touched
   target_unopened,  // the target could not be created or emptied
-  read_failed,      // the target holds what was read before the failure
-  write_failed,
+  read_failed,      // the target keeps what it held
+  write_failed,     // the target keeps what it held
+  not_regular,      // the source or the target is a FIFO, a device or a folder
 };
-// Copies the bytes of a file onto `to`, which is created or emptied first.
+// Copies the bytes of a file onto `to` through a ReplacingFile: the target
+// changes only once the whole copy is on the disk.
 CopyResult copy_file(const std::string& from, const std::string& to);
 
 // Makes a new empty file only this user may read, with a name nobody can
@@ -83,7 +85,44 @@ std::string create_private_temp_file(const std::string& suffix);
 
 // A C stream on a file (modes as fopen's; give "b": bytes go through as
 // they are on every system). Names reach the system whatever its code page.
+// Only a regular file opens (for writing, a character device such as
+// /dev/null too): a FIFO, a device to read or a folder is refused at once
+// (file_status tells them apart), where opening it could wait for a writer
+// or a reader that never comes, or read without end.
 std::FILE* open_file(const std::string& path, const char* mode);
+
+// A file written whole or not at all. The bytes go to a new file of a name
+// nobody uses, in the target's own folder; commit() flushes it to the disk
+// and only then renames it over the target. Until then, and for ever when
+// anything fails, the target keeps what it held; the new file goes with the
+// object unless it was committed. A target that exists but is no regular
+// file (a FIFO, a device, a folder) is refused. A link is followed: the
+// file it leads to is replaced, the link stays.
+class ReplacingFile {
+ public:
+  enum class State { open, refused_special, cannot_create, failed, committed };
+
+  explicit ReplacingFile(const std::string& target);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Where to write; null unless the state is open.
+  std::FILE* stream() const { return file_; }
+  State state() const { return state_; }
+  // Every byte written and on the disk, the target replaced; false
+  // otherwise (the target untouched).
+  bool commit();
+
+ private:
+  void discard();
+
+  std::string target_;
+  std::string temp_;
+  std::FILE* file_ = nullptr;
+  State state_ = State::cannot_create;
+  uint32_t mode_ = 0;  // permissions the new file takes (POSIX)
+};
 
 // The next byte of a stream only this thread uses, without taking the
 // stream's lock on every byte.

@@ -17,6 +17,8 @@
 
 namespace cantoria::platform {
 
+class Clock;
+
 enum class MediaMode { stopped, playing, paused };
 enum class MediaOpenState { loading, ready, failed };
 
@@ -79,8 +81,10 @@ std::unique_ptr<MediaService> make_media_service(const MediaOptions& options,
 
 // A service whose players play nothing but keep the time as a real one
 // would (every file lasts `length_ms`; files named "*missing*" fail to
-// open) and write each call to `log`: for tests of what drives them.
+// open) and write each call to `log`: for tests of what drives them. With
+// a clock they keep its time (a virtual clock: a wait for the end of a file
+// passes at once), else the real time.
 std::unique_ptr<MediaService> make_recording_media_service(std::shared_ptr<std::vector<std::string>> log,
-                                                           int64_t length_ms = 10000);
+                                                           int64_t length_ms = 10000, Clock* clock = nullptr);
 
 }  // namespace cantoria::platform

@@ -1,7 +1,10 @@
 #include "runtime/launcher.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <sstream>
 
@@ -20,14 +23,50 @@
 namespace cantoria {
 namespace {
 
-bool read_file(const std::string& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  contents = buffer.str();
-  return true;
+// The longest script or keys file read: a device or a wrong name must not
+// fill the memory.
+constexpr int64_t kMaxInputFileBytes = int64_t{256} << 20;
+
+enum class ReadResult { read, unreadable, not_regular, too_large, out_of_memory };
+
+// A whole regular file, or nothing: a FIFO or a device is refused without
+// waiting for it, and a file that changes size while it is read is not
+// taken for whole.
+ReadResult read_file(const std::string& path, std::string& contents) {
+  const platform::FileStatus status = platform::file_status(path);
+  if (status.kind == platform::FileKind::other) return ReadResult::not_regular;
+  if (status.kind != platform::FileKind::file) return ReadResult::unreadable;
+  if (status.size > kMaxInputFileBytes) return ReadResult::too_large;
+  try {
+    std::FILE* file = platform::open_file(path, "rb");
+    if (!file) return errno == ENODEV ? ReadResult::not_regular : ReadResult::unreadable;
+    std::string text(static_cast<size_t>(status.size), '\0');
+    const size_t got = std::fread(text.data(), 1, text.size(), file);
+    // One byte more than the size said means the file grew: not whole.
+    const bool whole = got == text.size() && std::fgetc(file) == EOF && !std::ferror(file);
+    std::fclose(file);
+    if (!whole) return ReadResult::unreadable;
+    contents = std::move(text);
+    return ReadResult::read;
+  } catch (const std::bad_alloc&) {
+    return ReadResult::out_of_memory;
+  }
+}
+
+// Why a file could not be read, for the message.
+std::string read_failure(ReadResult result) {
+  switch (result) {
+    case ReadResult::not_regular:
+      return " (não é um arquivo comum)"_cp;
+    case ReadResult::too_large:
+      return " (maior que " + std::to_string(kMaxInputFileBytes >> 20) + " MB)";
+    case ReadResult::out_of_memory:
+      return " (memória insuficiente)"_cp;
+    case ReadResult::read:
+    case ReadResult::unreadable:
+      break;
+  }
+  return {};
 }
 
 bool write_file(const LaunchProgram& program, const std::string& path, const std::string& contents) {
@@ -64,6 +103,7 @@ std::unique_ptr<platform::Platform> choose_platform(const LaunchProgram& program
   fell_back = false;
   platform::HeadlessOptions headless;
   headless.fast_clock = o.fast_clock;
+  headless.end_on_termination_signals = true;
   if (!o.headless) {
     platform::PlatformOptions options;
     if (o.terminal) options.backends = {"terminal"};
@@ -75,9 +115,12 @@ std::unique_ptr<platform::Platform> choose_platform(const LaunchProgram& program
   }
   if (!o.keys_file.empty() || o.keys_given) {
     std::string keys = o.keys;
-    if (!o.keys_file.empty() && !read_file(o.keys_file, keys)) {
-      launch_complain(program, "não foi possível ler o arquivo de teclas "_cp + to_cp1252(o.keys_file));
-      return nullptr;
+    if (!o.keys_file.empty()) {
+      if (const ReadResult read = read_file(o.keys_file, keys); read != ReadResult::read) {
+        launch_complain(program, "não foi possível ler o arquivo de teclas "_cp + to_cp1252(o.keys_file) +
+                                     read_failure(read));
+        return nullptr;
+      }
     }
     std::string error;
     if (!platform::parse_key_notation(keys, headless.scripted_keys, error)) {
@@ -212,29 +255,36 @@ bool read_launch_command_line(const LaunchProgram& program, int argc, char** arg
 bool load_script_file(const LaunchProgram& program, const std::string& path,
                       std::vector<std::string>& lines) {
   std::string text;
-  if (!read_file(path, text) || std::filesystem::is_directory(path)) {
-    launch_complain(program, "não foi possível ler o script "_cp + to_cp1252(path));
+  if (const ReadResult read = read_file(path, text); read != ReadResult::read) {
+    launch_complain(program, "não foi possível ler o script "_cp + to_cp1252(path) + read_failure(read));
     return false;
   }
-  if (looks_like_utf8(text)) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // byte-order mark
-    text = utf8_to_readable_cp1252(text);
-  }
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    const bool last = end == std::string::npos;
-    if (last) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (static_cast<int>(lines.size()) >= kMaxScriptLines) {
-      launch_complain(program, "o script " + to_cp1252(path) + " tem mais de " +
-                                   std::to_string(kMaxScriptLines) + " linhas; o limite é "_cp +
-                                   std::to_string(kMaxScriptLines));
-      return false;
+  // A script is run whole or not at all.
+  try {
+    if (looks_like_utf8(text)) {
+      if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // byte-order mark
+      text = utf8_to_readable_cp1252(text);
     }
-    lines.push_back(std::move(line));
-    start = end + 1;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      const bool last = end == std::string::npos;
+      if (last) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (static_cast<int>(lines.size()) >= kMaxScriptLines) {
+        launch_complain(program, "o script " + to_cp1252(path) + " tem mais de " +
+                                     std::to_string(kMaxScriptLines) + " linhas; o limite é "_cp +
+                                     std::to_string(kMaxScriptLines));
+        return false;
+      }
+      lines.push_back(std::move(line));
+      start = end + 1;
+    }
+  } catch (const std::bad_alloc&) {
+    lines.clear();
+    launch_complain(program, "não foi possível ler o script "_cp + to_cp1252(path) + read_failure(ReadResult::out_of_memory));
+    return false;
   }
   return true;
 }
@@ -277,14 +327,30 @@ int launch(const LaunchProgram& program, const LaunchOptions& options, const cha
     if (fell_back) platform::write_program_text(stdout, console_screen_text(r));
   });
 
-  console_module_start(r, program_path(argv0));
-  library_module_start(r);
-  interpreter_module_start(r);
-  start_interpreter(r, std::string(program.name));
-  for (size_t i = 0; i < lines.size(); ++i) add_script_line(r, lines[i], static_cast<int>(i + 1));
-  lines = {};
-  finish_run(r);
-  if (!r.quitting) console_normal_end(r);
+  // Memory that runs out outside a script line (a line's own shortage fails
+  // that line) ends the program by state: the message, then the files.
+  try {
+    console_module_start(r, program_path(argv0));
+    library_module_start(r);
+    interpreter_module_start(r);
+    start_interpreter(r, std::string(program.name));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!add_script_line(r, lines[i], static_cast<int>(i + 1))) {
+        launch_complain(program, "o script não coube inteiro na memória; nada foi executado"_cp);
+        r.exit_status = kExitLaunchError;
+        console_quit(r);
+        return finish_program(r);
+      }
+    }
+    lines = {};
+    finish_run(r);
+    if (!r.quitting) console_normal_end(r);
+  } catch (const std::bad_alloc&) {
+    lines = {};
+    launch_complain(program, "memória insuficiente; o programa termina"_cp);
+    if (r.exit_status == 0) r.exit_status = 1;
+    console_quit(r);
+  }
   // A key was wanted after the scripted keys ran out: its own status,
   // unless a failure had already set one.
   if (headless && platform::headless_window(*r.platform).input_ended() && r.exit_status != 1)

@@ -113,7 +113,10 @@ class HeadlessWindow : public Window {
   }
   void work_area(int& width, int& height) const override;
 
-  void pump(EventQueue&) override {}
+  // Posts Close after a termination signal (see HeadlessOptions) and, on
+  // the real clock, types a key held back by a pause once the pause is
+  // over, so a program busy in a loop that never waits still hears it.
+  void pump(EventQueue&) override;
   void wait(int timeout_ms) override;
   void wake() override;
 
@@ -132,6 +135,8 @@ class HeadlessWindow : public Window {
   // so what a program says until it stops at a key is heard to its end.
   void set_patient(bool patient) { patient_ = patient; }
   bool has_overlay() const { return overlay_; }
+  // From now on SIGTERM and SIGINT post Close (HeadlessOptions).
+  void watch_termination_signals();
   const Rgb* palette() const { return palette_; }
 
  private:
@@ -140,6 +145,9 @@ class HeadlessWindow : public Window {
   void take_pauses();
   // Real-time wait for wake() or the deadline (kNoDeadline: until wake()).
   void block_until(uint64_t deadline_ms);
+  // Posts Close once when a termination signal came; true when it did.
+  bool close_on_signal();
+  bool key_welcome() const;
 
   EventQueue& events_;
   const InputDemand& input_;
@@ -148,6 +156,8 @@ class HeadlessWindow : public Window {
   size_t next_key_ = 0;
   uint64_t next_key_due_ms_ = 0;
   bool input_ended_ = false;
+  bool signal_closed_ = false;
+  bool watching_signals_ = false;
   bool patient_ = false;
   uint8_t modifiers_ = 0;
   int pointer_x_ = 0, pointer_y_ = 0;
@@ -214,6 +224,9 @@ struct HeadlessOptions {
   bool fast_clock = false;                   // every wait advances a virtual clock at once
   std::vector<ScriptedKey> scripted_keys{};  // keys typed by the run
   HeadlessFaults faults{};                   // CANTORIA_FAULTS, when set, comes on top
+  // SIGTERM and SIGINT end the run as closing the window does (the runner
+  // sets it; a second signal ends the process at once).
+  bool end_on_termination_signals = false;
 };
 
 // The headless platform as tests and the runner's --headless ask for it

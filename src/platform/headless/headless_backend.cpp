@@ -1,5 +1,6 @@
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,26 @@
 
 namespace cantoria::platform {
 namespace {
+
+// Set by SIGTERM or SIGINT once a run asked for them to end it.
+std::atomic<int> g_termination_signals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void on_termination_signal(int sig) {
+  if (g_termination_signals.fetch_add(1) > 0) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+}
+
+void end_on_termination_signals() {
+  std::signal(SIGTERM, on_termination_signal);
+  std::signal(SIGINT, on_termination_signal);
+}
+
+// A signal cannot wake a waiting thread safely: a wait that watches for one
+// blocks in slices this long.
+constexpr uint64_t kSignalCheckMs = 20;
 
 uint64_t steady_ms() {
   using namespace std::chrono;
@@ -232,14 +253,40 @@ void HeadlessWindow::deliver_next_key() {
   take_pauses();
 }
 
+bool HeadlessWindow::close_on_signal() {
+  if (g_termination_signals.load() == 0) return false;
+  if (!signal_closed_) {
+    signal_closed_ = true;
+    Event e;
+    e.type = EventType::Close;
+    events_.push(e);
+  }
+  return true;
+}
+
+bool HeadlessWindow::key_welcome() const {
+  return input_.ready && (input_.key_wanted || (!patient_ && input_.keys_queued == 0));
+}
+
+void HeadlessWindow::pump(EventQueue&) {
+  if (close_on_signal()) return;
+  // Only a key that waited for its pause, on the real clock (the virtual
+  // one stands still while the program runs): the others still come at
+  // waits, so runs on the virtual clock type exactly as they did.
+  if (!clock_.fast() && next_key_ < keys_.size() && next_key_due_ms_ != 0 && key_welcome() &&
+      clock_.now_ms() >= next_key_due_ms_)
+    deliver_next_key();
+}
+
 void HeadlessWindow::wait(int timeout_ms) {
   uint64_t due = clock_.run_listeners();
   if (woken_.take()) return;
+  if (close_on_signal()) return;
   if (!events_.empty()) return;
 
   const bool key_wanted = input_.key_wanted;
   const bool key_left = next_key_ < keys_.size();
-  const bool key_welcome = input_.ready && (key_wanted || (!patient_ && input_.keys_queued == 0));
+  const bool key_welcome = this->key_welcome();
   const uint64_t now = clock_.now_ms();
   if (key_left && key_welcome && now >= next_key_due_ms_) {
     deliver_next_key();
@@ -270,13 +317,19 @@ void HeadlessWindow::wait(int timeout_ms) {
 
 void HeadlessWindow::block_until(uint64_t deadline_ms) {
   const auto never = [] { return false; };
-  if (deadline_ms == kNoDeadline) {
+  const bool watch_signals = watching_signals_;
+  const uint64_t now = clock_.now_ms();
+  uint64_t span = deadline_ms == kNoDeadline ? kNoDeadline : deadline_ms > now ? deadline_ms - now : 0;
+  if (watch_signals) span = std::min(span, kSignalCheckMs);
+  if (span == kNoDeadline)
     woken_.wait_for(-1, never);
-  } else {
-    const uint64_t now = clock_.now_ms();
-    woken_.wait_for(
-        static_cast<int>(std::min<uint64_t>(deadline_ms > now ? deadline_ms - now : 0, INT32_MAX)), never);
-  }
+  else
+    woken_.wait_for(static_cast<int>(std::min<uint64_t>(span, INT32_MAX)), never);
+}
+
+void HeadlessWindow::watch_termination_signals() {
+  watching_signals_ = true;
+  end_on_termination_signals();
 }
 
 void HeadlessWindow::wake() {
@@ -310,6 +363,7 @@ bool fill_headless_platform(Platform& p, const HeadlessOptions& options) {
   if (faults.clock_jump_ms != 0) clock->schedule_jump(faults.clock_jump_ms, faults.clock_jump_at_ms);
   if (faults.file_size_limit >= 0) limit_file_size(faults.file_size_limit);
   auto window = std::make_unique<HeadlessWindow>(p.events, p.input, *clock, options.scripted_keys);
+  if (options.end_on_termination_signals) window->watch_termination_signals();
   p.name = kHeadlessBackend.name;
   p.caps = kHeadlessBackend.caps;
   p.audio = create_headless_audio(p.events, *window, *clock);

@@ -38,8 +38,8 @@ std::unique_ptr<MediaService> create_null(const MediaOptions&, std::string&) {
 // Time passes as on a real player, so a waiting loop over it ends.
 class RecordingPlayer final : public MediaPlayer {
  public:
-  RecordingPlayer(std::shared_ptr<std::vector<std::string>> log, int64_t length)
-      : log_(std::move(log)), length_(length) {}
+  RecordingPlayer(std::shared_ptr<std::vector<std::string>> log, int64_t length, Clock* clock)
+      : log_(std::move(log)), length_(length), clock_(clock) {}
   ~RecordingPlayer() override { note("destroy"); }
 
   void open(const std::string& address) override {
@@ -91,7 +91,8 @@ class RecordingPlayer final : public MediaPlayer {
   }
 
  private:
-  static int64_t now() {
+  int64_t now() const {
+    if (clock_) return static_cast<int64_t>(clock_->now_ms());
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
@@ -105,6 +106,7 @@ class RecordingPlayer final : public MediaPlayer {
 
   std::shared_ptr<std::vector<std::string>> log_;
   int64_t length_;
+  Clock* clock_;
   MediaOpenState state_ = MediaOpenState::loading;
   MediaMode mode_ = MediaMode::stopped;
   int64_t base_ = 0, started_ = 0;
@@ -112,16 +114,17 @@ class RecordingPlayer final : public MediaPlayer {
 
 class RecordingMediaService final : public MediaService {
  public:
-  RecordingMediaService(std::shared_ptr<std::vector<std::string>> log, int64_t length)
-      : log_(std::move(log)), length_(length) {}
+  RecordingMediaService(std::shared_ptr<std::vector<std::string>> log, int64_t length, Clock* clock)
+      : log_(std::move(log)), length_(length), clock_(clock) {}
   const char* name() const override { return "recording"; }
   std::unique_ptr<MediaPlayer> create_player(std::string&) override {
-    return std::make_unique<RecordingPlayer>(log_, length_);
+    return std::make_unique<RecordingPlayer>(log_, length_, clock_);
   }
 
  private:
   std::shared_ptr<std::vector<std::string>> log_;
   int64_t length_;
+  Clock* clock_;
 };
 
 }  // namespace
@@ -144,8 +147,8 @@ std::unique_ptr<MediaService> make_media_service(const MediaOptions& options,
 }
 
 std::unique_ptr<MediaService> make_recording_media_service(std::shared_ptr<std::vector<std::string>> log,
-                                                           int64_t length_ms) {
-  return std::make_unique<RecordingMediaService>(std::move(log), length_ms);
+                                                           int64_t length_ms, Clock* clock) {
+  return std::make_unique<RecordingMediaService>(std::move(log), length_ms, clock);
 }
 
 }  // namespace cantoria::platform

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/filesystem.h"
@@ -45,18 +46,64 @@ ssize_t read_block(int fd, char* buffer, size_t size) {
   return static_cast<ssize_t>(got);
 }
 
-size_t write_block(int fd, const char* data, size_t size) {
-  size_t put = 0;
-  while (put < size) {
-    const ssize_t n = ::write(fd, data + put, size - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    put += static_cast<size_t>(n);
+constexpr size_t kCopyBlock = 30000;
+
+// Opens without waiting (a FIFO with nobody at the other end would hold
+// open() for ever) and keeps the descriptor only for a regular file, which
+// then blocks as usual; for writing, a character device too (/dev/null,
+// /dev/full), which takes bytes without waiting. -1 with errno set
+// otherwise; ENODEV for a FIFO, a device or a socket, EISDIR for a folder.
+int open_regular(const char* path, int flags, mode_t mode = 0666) {
+  int fd;
+  do fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = ENODEV;  // a FIFO nobody reads
+    return -1;
   }
-  return put;
+  struct stat st {};
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (writing && S_ISCHR(st.st_mode)))) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
 }
 
-constexpr size_t kCopyBlock = 30000;
+// open() flags for an fopen mode ("rb", "wb", "ab", "r+b"...).
+bool flags_for_mode(const char* mode, int& flags) {
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r':
+      flags = plus ? O_RDWR : O_RDONLY;
+      return true;
+    case 'w':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      return true;
+    case 'a':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      return true;
+    default:
+      errno = EINVAL;
+      return false;
+  }
+}
+
+mode_t process_umask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t cut = path.rfind('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : path.substr(0, cut);
+}
 
 }  // namespace
 
@@ -182,25 +229,104 @@ std::string current_directory() {
 }
 
 CopyResult copy_file(const std::string& from, const std::string& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return CopyResult::source_unopened;
-  // A folder opens for reading here but gives no bytes: it is no file to
-  // copy, and the target must not be emptied for it.
-  struct stat info {};
-  if (::fstat(in.fd, &info) != 0 || S_ISDIR(info.st_mode)) return CopyResult::source_unopened;
-  // Opening the target empties it: onto itself nothing would be left to read.
+  // A folder is no file to copy, and a FIFO or a device would be waited on
+  // or read without end: the target must not be touched for either.
+  Fd in(open_regular(from.c_str(), O_RDONLY));
+  if (in.fd < 0) return errno == ENODEV ? CopyResult::not_regular : CopyResult::source_unopened;
+  // Onto itself the copy would replace the file with the file: nothing to do.
   if (same_file(from, to)) return CopyResult::same_file;
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (out.fd < 0) return CopyResult::target_unopened;
   auto buffer = std::make_unique<char[]>(kCopyBlock);
+  // A character device (/dev/null, /dev/full) has nothing to replace: the
+  // bytes go to it directly.
+  if (struct stat target {}; ::stat(to.c_str(), &target) == 0 && S_ISCHR(target.st_mode)) {
+    Fd out(open_regular(to.c_str(), O_WRONLY));
+    if (out.fd < 0) return CopyResult::target_unopened;
+    for (;;) {
+      const ssize_t got = read_block(in.fd, buffer.get(), kCopyBlock);
+      if (got < 0) return CopyResult::read_failed;
+      for (ssize_t put = 0; put < got;) {
+        const ssize_t n = ::write(out.fd, buffer.get() + put, static_cast<size_t>(got - put));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return CopyResult::write_failed;
+        put += n;
+      }
+      if (static_cast<size_t>(got) < kCopyBlock) return CopyResult::copied;
+    }
+  }
+  ReplacingFile out(to);
+  if (out.state() == ReplacingFile::State::refused_special)
+    return is_directory(to) ? CopyResult::target_unopened : CopyResult::not_regular;
+  if (!out.stream()) return CopyResult::target_unopened;
   for (;;) {
     const ssize_t got = read_block(in.fd, buffer.get(), kCopyBlock);
     if (got < 0) return CopyResult::read_failed;
-    if (got == 0) return CopyResult::copied;
-    if (write_block(out.fd, buffer.get(), static_cast<size_t>(got)) < static_cast<size_t>(got))
+    if (got > 0 && std::fwrite(buffer.get(), 1, static_cast<size_t>(got), out.stream()) != static_cast<size_t>(got))
       return CopyResult::write_failed;
-    if (static_cast<size_t>(got) < kCopyBlock) return CopyResult::copied;
+    if (static_cast<size_t>(got) < kCopyBlock) return out.commit() ? CopyResult::copied : CopyResult::write_failed;
   }
+}
+
+ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
+  // The file a link leads to is the one replaced; the link stays a link.
+  if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+    target_ = resolved;
+    std::free(resolved);
+  }
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      state_ = State::refused_special;
+      return;
+    }
+    mode_ = st.st_mode & 07777;
+  } else {
+    mode_ = 0666 & ~process_umask();
+  }
+  const size_t cut = target_.rfind('/');
+  const std::string base = cut == std::string::npos ? target_ : target_.substr(cut + 1);
+  std::string name = folder_of(target_) + "/." + base + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return;
+  ::fchmod(fd, mode_);
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return;
+  }
+  temp_ = std::move(name);
+  state_ = State::open;
+}
+
+ReplacingFile::~ReplacingFile() {
+  discard();
+}
+
+void ReplacingFile::discard() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool ReplacingFile::commit() {
+  if (state_ != State::open) return state_ == State::committed;
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  // A full disk may only show when the blocks are really placed.
+  if (ok) ok = ::fsync(::fileno(file_)) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    const int error = errno;
+    discard();
+    errno = error;
+    state_ = State::failed;
+    return false;
+  }
+  temp_.clear();
+  state_ = State::committed;
+  return true;
 }
 
 std::string create_private_temp_file(const std::string& suffix) {
@@ -212,7 +338,13 @@ std::string create_private_temp_file(const std::string& suffix) {
 }
 
 std::FILE* open_file(const std::string& path, const char* mode) {
-  return std::fopen(path.c_str(), mode);
+  int flags = 0;
+  if (!flags_for_mode(mode, flags)) return nullptr;
+  const int fd = open_regular(path.c_str(), flags);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, mode);
+  if (!file) ::close(fd);
+  return file;
 }
 
 std::string home_folder() {

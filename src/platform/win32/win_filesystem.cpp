@@ -1,6 +1,8 @@
 // Files and folders through the wide entry points, so every name a script
 // can spell in Windows-1252 reaches the disk whatever the system's code page.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdlib>
 #include <memory>
@@ -47,16 +49,6 @@ bool read_block(HANDLE h, char* buffer, size_t size, size_t& got) {
     if (!ReadFile(h, buffer + got, static_cast<DWORD>(size - got), &n, nullptr)) return false;
     if (n == 0) break;
     got += n;
-  }
-  return true;
-}
-
-bool write_block(HANDLE h, const char* data, size_t size) {
-  size_t put = 0;
-  while (put < size) {
-    DWORD n = 0;
-    if (!WriteFile(h, data + put, static_cast<DWORD>(size - put), &n, nullptr) || n == 0) return false;
-    put += n;
   }
   return true;
 }
@@ -192,22 +184,93 @@ CopyResult copy_file(const std::string& from, const std::string& to) {
   const DWORD attributes = GetFileAttributesW(source.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return CopyResult::source_unopened;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return CopyResult::not_regular;
   Handle in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in.valid()) return CopyResult::source_unopened;
-  // Opening the target empties it: onto itself nothing would be left to read.
+  // Onto itself the copy would replace the file with the file: nothing to do.
   if (same_file(from, to)) return CopyResult::same_file;
-  Handle out(CreateFileW(wide_path(to).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out.valid()) return CopyResult::target_unopened;
+  ReplacingFile out(to);
+  if (out.state() == ReplacingFile::State::refused_special)
+    return is_directory(to) ? CopyResult::target_unopened : CopyResult::not_regular;
+  if (!out.stream()) return CopyResult::target_unopened;
   auto buffer = std::make_unique<char[]>(kCopyBlock);
   for (;;) {
     size_t got = 0;
     const bool ok = read_block(in.get(), buffer.get(), kCopyBlock, got);
-    if (got > 0 && !write_block(out.get(), buffer.get(), got)) return CopyResult::write_failed;
+    if (got > 0 && std::fwrite(buffer.get(), 1, got, out.stream()) != got) return CopyResult::write_failed;
     if (!ok) return CopyResult::read_failed;
-    if (got < kCopyBlock) return CopyResult::copied;
+    if (got < kCopyBlock) return out.commit() ? CopyResult::copied : CopyResult::write_failed;
   }
+}
+
+ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
+  const DWORD attributes = GetFileAttributesW(wide_path(target).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+    state_ = State::refused_special;
+    return;
+  }
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  const size_t cut = target.find_last_of("/\\");
+  const std::string folder = cut == std::string::npos ? std::string(".") : target.substr(0, cut);
+  const std::string base = cut == std::string::npos ? target : target.substr(cut + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = folder + "/~" + base + ".";
+    for (int i = 0; i < 8; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() != ERROR_FILE_EXISTS) return;
+      continue;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+      CloseHandle(h);
+      DeleteFileW(wide_path(path).c_str());
+      return;
+    }
+    file_ = _fdopen(fd, "wb");
+    if (!file_) {
+      _close(fd);
+      DeleteFileW(wide_path(path).c_str());
+      return;
+    }
+    temp_ = std::move(path);
+    state_ = State::open;
+    return;
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  discard();
+}
+
+void ReplacingFile::discard() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) DeleteFileW(wide_path(temp_).c_str());
+  temp_.clear();
+}
+
+bool ReplacingFile::commit() {
+  if (state_ != State::open) return state_ == State::committed;
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  if (ok) ok = _commit(_fileno(file_)) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (ok)
+    ok = MoveFileExW(wide_path(temp_).c_str(), wide_path(target_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) {
+    discard();
+    state_ = State::failed;
+    return false;
+  }
+  temp_.clear();
+  state_ = State::committed;
+  return true;
 }
 
 // The temporary folder is the user's own on this system; CREATE_NEW makes

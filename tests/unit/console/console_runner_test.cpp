@@ -1,6 +1,7 @@
 // The cantoria runner as users and the golden tests call it: its options,
 // its own errors (exit status 2) and how it loads scripts and parameters.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,8 @@ class Runner : public ::testing::Test {
 
 TEST_F(Runner, ItsOwnErrorsExitWithTwoAndSayWhy) {
   const std::string script = quote(file("ok.cnt", "termina mudo\n"));
+  // Inputs that are no regular file: refused at once, never read for ever.
+  ASSERT_EQ(::mkfifo((dir_ / "fila").c_str(), 0600), 0);
   struct Case {
     std::string args;
     std::string message_part;
@@ -86,6 +89,10 @@ TEST_F(Runner, ItsOwnErrorsExitWithTwoAndSayWhy) {
       {"--headless --keys-file nao_existe.keys " + script, "arquivo de teclas"},
       {"--headless --keys '{Nada}' " + script, "tecla desconhecida: {Nada}"},
       {"--headless --config nao_existe.ini " + script, "configuração não encontrado"_cp},
+      {"--headless /dev/zero", "(não é um arquivo comum)"_cp},
+      {"--headless fila", "não foi possível ler o script fila (não é um arquivo comum)"_cp},
+      {"--headless --keys-file /dev/zero " + script, "(não é um arquivo comum)"_cp},
+      {"--headless --keys-file fila " + script, "arquivo de teclas fila (não é um arquivo comum)"_cp},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "console/console.h"
 #include "forms_fixture.h"
 
@@ -41,6 +43,12 @@ const RunCase kRunCases[] = {
     {"LetterEnds", 3, 1, "x", 1, 'x', 0, true, 0},
     {"UnassignedExtendedKeyDoesNothing", 3, 1, "{Ins}{Enter}", 1, 13, 0, true, 0},
     {"EmptyMenuNeverSucceeds", 0, 1, "{Down}{Enter}", 1, 13, 0, false, 1},
+    // Starts as far out as a number goes: each move lands next to the items.
+    {"StartAtTheLargestNumberThenPageDown", 3, INT32_MAX, "{PgDn}{Enter}", 4, 13, 0, false, 1},
+    {"StartAtTheLargestNumberThenUp", 3, INT32_MAX, "{Up}{Enter}", 4, 13, 0, false, 1},
+    {"StartAtTheLargestNumberKeptWhenNothingMoves", 3, INT32_MAX, "{F1}", INT32_MAX, 0, 59, false, 0},
+    {"StartAtTheSmallestNumberThenDown", 3, INT32_MIN, "{Down}{Enter}", 1, 13, 0, true, 0},
+    {"StartAtTheSmallestNumberThenPageUp", 3, INT32_MIN, "{PgUp}{Enter}", 0, 13, 0, false, 1},
 };
 
 class MenuRunTable : public ::testing::TestWithParam<RunCase> {};

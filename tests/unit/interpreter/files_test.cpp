@@ -72,23 +72,23 @@ TEST_F(FileCommands, LinesReadWithEitherLineEndUntilControlZ) {
   ASSERT_TRUE(file_slot_open_file(rt, 3, "c:\\TEXTO.TXT", false));
   const char* expected[] = {"um", "dois", "feito"};
   for (const char* text : expected) {
-    ASSERT_TRUE(file_slot_read_line(rt, 3, line));
+    ASSERT_TRUE(file_slot_read_line(rt, 3, line) == SlotLine::read);
     EXPECT_EQ(line, text);
     EXPECT_EQ(rt.interp.check_status, 0);
   }
   for (int again = 0; again < 2; ++again) {  // at the end it stays at the end
     line = "x";
-    ASSERT_TRUE(file_slot_read_line(rt, 3, line));
+    ASSERT_TRUE(file_slot_read_line(rt, 3, line) == SlotLine::read);
     EXPECT_EQ(line, "");
     EXPECT_EQ(rt.interp.check_status, 1);
   }
   // A last line without a line end is still a line.
   write("sem_fim.txt", "a\nb");
   ASSERT_TRUE(file_slot_open_file(rt, 3, "sem_fim.txt", false));
-  EXPECT_TRUE(file_slot_read_line(rt, 3, line) && line == "a");
-  EXPECT_TRUE(file_slot_read_line(rt, 3, line) && line == "b" && rt.interp.check_status == 0);
-  EXPECT_TRUE(file_slot_read_line(rt, 3, line) && line.empty() && rt.interp.check_status == 1);
-  EXPECT_FALSE(file_slot_read_line(rt, 4, line));  // not open
+  EXPECT_TRUE(file_slot_read_line(rt, 3, line) == SlotLine::read && line == "a");
+  EXPECT_TRUE(file_slot_read_line(rt, 3, line) == SlotLine::read && line == "b" && rt.interp.check_status == 0);
+  EXPECT_TRUE(file_slot_read_line(rt, 3, line) == SlotLine::read && line.empty() && rt.interp.check_status == 1);
+  EXPECT_EQ(file_slot_read_line(rt, 4, line), SlotLine::not_open);
   EXPECT_FALSE(file_slot_write_line(rt, 4, "x", true));
 }
 

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "../net/net_peer.h"
 #include "interpreter_fixture.h"
@@ -72,6 +74,41 @@ TEST_F(NetworkTest, LeGivesUpAfterThirtySecondsOfSilence) {
   ASSERT_TRUE(run({"CONECTA #1 \"127.0.0.1\" " + quoted(echo.port()), "LE #1 A", "CHECA B"}));
   EXPECT_EQ(var('B'), "1");
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+}
+
+// A peer that sends without end and never a line end (a network can do it
+// at hundreds of megabytes a second): LE stops at the longest value and
+// fails with the reason, the program keeps its memory and goes on.
+TEST_F(NetworkTest, ALineWithoutEndFromAPeerStopsAtTheLongestValue) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t size = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::thread flood([listener] {
+    const int conn = ::accept(listener, nullptr, nullptr);
+    if (conn < 0) return;
+    const std::string block(1 << 20, 'x');
+    while (::send(conn, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    }
+    ::close(conn);
+  });
+  const RunResult r =
+      load_and_run({"CONECTA #1 \"127.0.0.1\" " + quoted(ntohs(a.sin_port)), "LE #1 A", "escreve \"depois\""});
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.line, 2);
+  EXPECT_LE(var('A').size(), kMaxValueBytes);
+  const std::vector<std::string> words = said();
+  EXPECT_NE(std::find(words.begin(), words.end(), std::string(kValueTooLong)), words.end());
+  EXPECT_FALSE(rt.quitting);
+  // The connection goes, and with it the flood.
+  EXPECT_TRUE(run({"FECHA #1"}));
+  flood.join();
+  ::close(listener);
 }
 
 TEST_F(NetworkTest, TolerantConnectionsLeaveTheirStatus) {
