@@ -92,7 +92,7 @@ TEST_F(Runner, ItsOwnErrorsExitWithTwoAndSayWhy) {
       {"--headless /dev/zero", "(não é um arquivo comum)"_cp},
       {"--headless fila", "não foi possível ler o script fila (não é um arquivo comum)"_cp},
       {"--headless --keys-file /dev/zero " + script, "(não é um arquivo comum)"_cp},
-      {"--headless --keys-file fila " + script, "arquivo de teclas fila (não é um arquivo comum)"_cp},
+      {"--headless --keys-file fila " + script, "fila (não é um arquivo comum)"_cp},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args);

@@ -199,8 +199,9 @@ TEST_F(DesktopTest, WindowsAreFoundByTitlePatternTopmostFirst) {
       {"janela fecha \"\"", "1", {}},
       {"janela minimiza \"\"", "1", {}},
       {"janela maximiza v", "1", {}},  // a variable never set
-      {"janela fecha \"*\"", "1", {}},
-      {"janela normal \"**\"", "1", {}},
+      {"janela normal \"**\"", "1", {}},  // only a title that is empty, and none is
+      // A lone star, written on purpose, asks for any title: the topmost.
+      {"janela fecha \"*\"", "0", {"close 1"}},
   };
   for (const Case& c : cases) {
     start();

@@ -139,7 +139,8 @@ TEST_F(TerminalBackendTest, PowerComesFromTheMachine) {
   ASSERT_NE(platform_.system, nullptr);
   const std::unique_ptr<System> machine = create_posix_system();
   const System& chosen = *platform_.system;
-  EXPECT_EQ(typeid(chosen), typeid(*machine));
+  const System& real = *machine;
+  EXPECT_EQ(typeid(chosen), typeid(real));
 }
 
 // A power-supply folder as the kernel lays it out: one folder per supply,
