@@ -507,7 +507,9 @@ class ServicesDown(unittest.TestCase):
 
     def test_a_conversion_service_that_does_not_answer_plays_nothing(self):
         port = closed_port()
-        s = Session("sem_conversao", "mar{Enter}{Enter}{Esc}{Enter}",
+        # The Escape waits for the list: typed during the fetch it would ask
+        # whether to stop the download.
+        s = Session("sem_conversao", "mar{Enter}{Enter}{Wait 1500}{Esc}{Enter}", fast_clock=False,
                     settings={"PAGINACONVERSAO": f"http://127.0.0.1:{port}/youtube.php?video="})
         self.assertEqual(s.status, 0, s.describe())
         self.assertIn(f"O serviço de conversão não respondeu: http://127.0.0.1:{port}/", s.said, s.describe())
