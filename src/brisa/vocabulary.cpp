@@ -287,7 +287,9 @@ std::string acronym_as_word(std::string_view upper, bool shouted) {
   if (word.size() == 3 && is_vowel(word[0]) && !is_vowel(word[1]) && is_vowel(word[2])) {
     static constexpr std::string_view kPlain = "AEIOU";
     const std::string_view accented = "ÁÉÍÓÚ"_cpv;
-    word[0] = accented[kPlain.find(word[0])];
+    // Only a plain vowel takes the accent: one that already has its own
+    // (or a letter the rules count as a vowel, as Y) is left as it is.
+    if (const size_t at = kPlain.find(word[0]); at != std::string_view::npos) word[0] = accented[at];
   }
   return word;
 }
