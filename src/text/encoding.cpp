@@ -1,7 +1,6 @@
 #include "text/encoding.h"
 
 namespace cantoria {
-namespace {
 
 void append_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -20,8 +19,6 @@ void append_utf8(std::string& out, uint32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string cp1252_to_utf8(std::string_view text) {
   std::string out;

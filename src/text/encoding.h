@@ -40,6 +40,9 @@ constexpr int unicode_to_cp1252(uint32_t cp) {
   return -1;
 }
 
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
+void append_utf8(std::string& out, uint32_t cp);
+
 // Decodes the UTF-8 sequence at text[i]: its length, or 0 when it is not
 // valid UTF-8 (cut, overlong, a surrogate or past U+10FFFF).
 constexpr size_t decode_utf8(std::string_view text, size_t i, uint32_t& cp) {

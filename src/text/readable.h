@@ -18,7 +18,4 @@ namespace cantoria {
 // itself (so text that was never UTF-8 survives).
 std::string utf8_to_readable_cp1252(std::string_view text);
 
-// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
-void append_utf8(std::string& out, uint32_t cp);
-
 }  // namespace cantoria
